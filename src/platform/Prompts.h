@@ -1,0 +1,32 @@
+// The one seam for modal questions: message boxes and the file dialog. The window build
+// shows real dialogs, the headless check writes to standard error, tests answer them.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class Prompts {
+public:
+    enum class Icon { None, Information, Warning, Critical, Question };
+
+    // The filter is written "Description|*.ext|Description|*.ext"; index counts from 1.
+    struct OpenFileRequest {
+        QString filter;
+        int filterIndex = 1;
+        bool hideReadOnly = false;
+    };
+
+    virtual ~Prompts() = default;
+
+    // A modal box with an OK button. No title means the application's title, "Vantro";
+    // an empty title is shown empty. The text is always shown as plain text.
+    virtual void message(const QString &text, const std::optional<QString> &title = std::nullopt,
+                         Icon icon = Icon::None) = 0;
+    // A modal Yes/No question; true only for Yes.
+    virtual bool askYesNo(const QString &text, const QString &title) = 0;
+    // The modal open-file dialog; an empty text when the user cancels.
+    virtual QString openFileName(const OpenFileRequest &request) = 0;
+
+    static QString applicationTitle() { return QStringLiteral("Vantro"); }
+};

@@ -1,0 +1,32 @@
+// Answers the modal prompts at once and keeps what was asked, so tests can check the texts.
+#pragma once
+
+#include "platform/Prompts.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class RecordingPrompts final : public Prompts {
+public:
+    struct Shown {
+        enum Kind { Message, Question, OpenFile } kind = Message;
+        QString text;
+        QString title; // the title as shown: "Vantro" when none was given
+        Icon icon = Icon::None;
+        OpenFileRequest request;
+    };
+
+    void message(const QString &text, const std::optional<QString> &title, Icon icon) override;
+    bool askYesNo(const QString &text, const QString &title) override;
+    QString openFileName(const OpenFileRequest &request) override;
+
+    QList<Shown> shown;
+    QList<bool> yesNoAnswers;      // taken from the front; No when empty
+    QStringList openFileAnswers;   // taken from the front; cancel when empty
+    // Runs while a box is "open", like the event loop of a real modal box would.
+    std::function<void(const Shown &)> whileOpen;
+
+    QStringList texts() const;
+};
