@@ -1,0 +1,136 @@
+#include "about/frmAboutMore.h"
+
+#include "about/ProgramInfo.h"
+#include "platform/ShellOpener.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSvgRenderer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+QPixmap logoPicture(QSize size, qreal pixelRatio)
+{
+    QPixmap pixmap(size * pixelRatio);
+    pixmap.setDevicePixelRatio(pixelRatio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(u":/about/logo.svg"_s);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return pixmap;
+}
+
+} // namespace
+
+frmAboutMore::frmAboutMore(ShellOpener &shell, QWidget *owner)
+    : QDialog(owner,
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_shell(shell)
+{
+    setObjectName(u"frmAboutMore"_s);
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(4215 / 15, 4065 / 15);
+    setWindowTitle(u"About "_s + ProgramInfo::productName());
+
+    m_logoButton = new QPushButton(this);
+    m_logoButton->setObjectName(u"butn_logo"_s);
+    m_logoButton->setGeometry(twips(120, 120, 3975, 840));
+    const QSize logoSize(250, 48);
+    m_logoButton->setIcon(QIcon(logoPicture(logoSize, devicePixelRatioF())));
+    m_logoButton->setIconSize(logoSize);
+    m_logoButton->setAutoDefault(false);
+
+    QLabel *version = addLabel("Label9", ProgramInfo::versionText(), twips(120, 1020, 3975, 255));
+    version->setAlignment(Qt::AlignCenter);
+    addLabel("Label2", u"Written by the Vantro developers."_s, twips(120, 1320, 3975, 240))
+        ->setAlignment(Qt::AlignCenter);
+    addLabel("Label3", u"Pictures drawn by the Vantro developers."_s, twips(120, 1560, 3975, 240))
+        ->setAlignment(Qt::AlignCenter);
+    addLabel("Label6", u"Find us on the web at:"_s, twips(120, 1860, 3975, 240));
+    m_label7 = addLabel("Label7", ProgramInfo::makerWebAddress(), twips(360, 2100, 3735, 240));
+    addLabel("Label11", u"Or Email Us at:"_s, twips(120, 2400, 3975, 240));
+    m_label12 = addLabel("Label12", ProgramInfo::makerMailAddress(), twips(360, 2640, 3735, 240));
+    addLabel("Label4", u"Copyright \u00a9 the Vantro developers."_s, twips(120, 2940, 3975, 240));
+    addLabel("Label5", u"All trademarks belong to their owners."_s, twips(120, 3180, 3975, 240));
+
+    // The two addresses in the system's highlight colour.
+    for (QLabel *link : { m_label7, m_label12 }) {
+        QPalette palette = link->palette();
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::Highlight));
+        link->setPalette(palette);
+        link->installEventFilter(this);
+    }
+
+    m_okButton = new QPushButton(u"OK"_s, this);
+    m_okButton->setObjectName(u"butn_ok"_s);
+    m_okButton->setGeometry(twips(3015, 3525, 1080, 405));
+    m_okButton->setDefault(true);
+
+    connect(m_logoButton, &QPushButton::clicked, this, &frmAboutMore::butn_logo_Click);
+    connect(m_okButton, &QPushButton::clicked, this, &frmAboutMore::butn_ok_Click);
+}
+
+frmAboutMore::~frmAboutMore() = default;
+
+QLabel *frmAboutMore::addLabel(const char *name, const QString &text, QRect place)
+{
+    auto *label = new QLabel(text, this);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(place);
+    return label;
+}
+
+void frmAboutMore::butn_logo_Click()
+{
+    m_shell.ShellOpen(this, ProgramInfo::makerWebAddress());
+}
+
+void frmAboutMore::Label7_DblClick()
+{
+    m_shell.ShellOpen(this, ProgramInfo::makerWebAddress());
+}
+
+void frmAboutMore::Label12_DblClick()
+{
+    m_shell.ShellOpen(this, u"mailto:"_s + ProgramInfo::makerMailAddress());
+}
+
+void frmAboutMore::butn_ok_Click()
+{
+    hide();
+}
+
+void frmAboutMore::closeEvent(QCloseEvent *event)
+{
+    // Stays loaded until the main window goes.
+    event->accept();
+    hide();
+}
+
+bool frmAboutMore::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_label7) {
+            Label7_DblClick();
+            return true;
+        }
+        if (watched == m_label12) {
+            Label12_DblClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,114 @@
+#include "app/Module1.h"
+
+#include "app/HeadlessCheck.h"
+#include "app/PasswordCrypt.h"
+#include "app/StoredSettings.h"
+#include "app/VantroMain.h"
+#include "check/SessionLog.h"
+#include "platform/DesCipher.h"
+#include "platform/DesktopShellOpener.h"
+#include "platform/IniSettingsStore.h"
+#include "platform/QtMediaPlayer.h"
+#include "platform/QtPrompts.h"
+#include "platform/QtTrayShell.h"
+#include "platform/StderrPrompts.h"
+#include "platform/TcpSocketControl.h"
+#include "platform/TerminationSignals.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSessionManager>
+
+#include <variant>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool wantsHeadless(int argc, char **argv)
+{
+    // Other arguments are left to Qt (-platform, -style, ...).
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--check-once" || argument == "--help" || argument == "-h" || argument == "--version"
+            || argument == "-v")
+            return true;
+    }
+    return false;
+}
+
+int runHeadless(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(u"Vantro"_s);
+    QCoreApplication::setApplicationName(u"Vantro"_s);
+    const auto parsed = HeadlessCheck::parse(QCoreApplication::arguments().mid(1));
+    if (const int *exitCode = std::get_if<int>(&parsed))
+        return *exitCode;
+    const auto &options = std::get<HeadlessCheck::Options>(parsed);
+
+    // The stored current account, read the way the window reads it; nothing is ever written.
+    auto storedAccount = [] {
+        IniSettingsStore store;
+        DesCipher cipher;
+        StderrPrompts prompts;
+        PasswordCrypt crypt(cipher, prompts);
+        const StoredSettings stored = StoredSettings::load(store, crypt);
+        return MailCheck::Account { stored.server, stored.user, stored.pass.value_or(QByteArray()) };
+    };
+    return HeadlessCheck::run(options, storedAccount);
+}
+
+int runWindows(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(u"Vantro"_s);
+    QCoreApplication::setApplicationName(u"Vantro"_s);
+    // The program ends when the main window has unloaded and no preview or finger window is
+    // left, not when the last visible window closes (the main window may sit in the tray).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TcpSocketControl socket;
+    QtPrompts prompts;
+    IniSettingsStore settings;
+    QtTrayShell trayShell;
+    QtMediaPlayer player(nullptr);
+    DesktopShellOpener shell;
+    const std::unique_ptr<SessionLog> sessionLog = SessionLog::fromEnvironment();
+
+    VantroMain main(MainServices { socket, prompts, settings, trayShell, player, player.bar(), shell,
+                                   sessionLog.get() });
+    prompts.setParent(&main);
+
+    auto endWhenNoWindowIsLeft = [] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                return;
+        QCoreApplication::quit();
+    };
+    QObject::connect(&main, &VantroMain::unloaded, &app, endWhenNoWindowIsLeft, Qt::QueuedConnection);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&] {
+        if (main.isUnloaded())
+            endWhenNoWindowIsLeft();
+    });
+    // Logging out, SIGTERM and Ctrl+C go through the normal unload, so nothing typed is lost.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &main, [&](QSessionManager &) { main.unload(); });
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&] {
+        main.unload();
+        QCoreApplication::quit();
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &main, [&] { main.unload(); });
+
+    main.load();
+    QCoreApplication::processEvents();
+    main.showLoaded();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int Module1::Main(int argc, char **argv)
+{
+    return wantsHeadless(argc, argv) ? runHeadless(argc, argv) : runWindows(argc, argv);
+}

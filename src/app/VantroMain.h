@@ -1,0 +1,119 @@
+// The main window: account fields, check and cancel, status lines, the alert choice, the
+// interval and the start-minimised choice. It binds the check, the account history, the tray
+// control and the player to its controls; the rules live in those classes.
+#pragma once
+
+#include "app/AccountHistory.h"
+#include "app/CheckScheduler.h"
+#include "app/MainControls.h"
+#include "app/PasswordCrypt.h"
+#include "check/MailCheck.h"
+#include "platform/DesCipher.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class AccountFields;
+class AuthorFinger;
+class FingerWindows;
+class Headers;
+class MailCheck;
+class MediaPlayer;
+class Prompts;
+class SessionLog;
+class SettingsStore;
+class ShellOpener;
+class SocketControl;
+class SoundAlert;
+class SoundAlertBinder;
+class TrayInteraction;
+class TrayShell;
+class cSysTray;
+class frmAbout;
+
+// What the window talks to outside itself; tests put doubles in their place.
+struct MainServices {
+    SocketControl &socket; // Winsock1
+    Prompts &prompts;
+    SettingsStore &settings;
+    TrayShell &trayShell;
+    MediaPlayer &player;            // MMControl1
+    QWidget *playerBar = nullptr;   // its button bar, placed on the window when given
+    ShellOpener &shell;
+    SessionLog *sessionLog = nullptr;
+    quint16 fingerPort = 79;
+};
+
+class VantroMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit VantroMain(MainServices services, QWidget *parent = nullptr);
+    ~VantroMain() override;
+
+    // The load handler: settings, history, icons, player, and the first check when an account
+    // is remembered. Call once, before the window is first shown.
+    void load();
+    // Shows the window after load, or keeps it in the tray when start-minimised is set.
+    void showLoaded();
+    // The unload handler: the player and the socket close, settings are written, the other
+    // windows of the main window go. Runs once, on close or at the end of the session.
+    void unload();
+    bool isUnloaded() const { return m_unloaded; }
+
+    // Handlers, reachable by tests.
+    void Timer1_Timer();
+    void Txt_Interval_Change();
+    void butn_hide_Click();
+    void Butn_About_Click();
+    void butn_disphead_Click();
+    void butn_finger_Click();
+
+    const MainControls &controls() const { return m_ui; }
+    MailCheck &check() const { return *m_check; }
+    Headers &headers() const;
+    AccountHistory &history() { return m_history; }
+    cSysTray &tray() const { return *m_tray; }
+    TrayInteraction &trayInteraction() const { return *m_trayInteraction; }
+    const CheckScheduler &scheduler() const { return m_scheduler; }
+    FingerWindows &fingerWindows() const { return *m_fingerWindows; }
+    frmAbout *aboutWindow() const;
+    bool startsMinimized() const { return m_startMinimized; }
+
+signals:
+    // The unload handler has run: the program ends once no other window is open.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void bindCheck();
+    void applySettings();
+    void storeSettings();
+    MailCheck::Account currentAccount() const;
+
+    MainServices m_services;
+    MainControls m_ui;
+    DesCipher m_EsDES;
+    PasswordCrypt m_crypt;
+    AccountHistory m_history;
+    std::unique_ptr<AccountFields> m_accountFields;
+    std::unique_ptr<MailCheck> m_check;
+    CheckScheduler m_scheduler;
+    QTimer m_timer1;
+    cSysTray *m_tray; // child control, hidden: its icon lives in the notification area
+    std::unique_ptr<TrayInteraction> m_trayInteraction;
+    std::unique_ptr<SoundAlert> m_alert;
+    std::unique_ptr<SoundAlertBinder> m_alertBinder;
+    QPointer<Headers> m_headers;
+    std::unique_ptr<FingerWindows> m_fingerWindows;
+    std::unique_ptr<AuthorFinger> m_authorFinger;
+    QPointer<frmAbout> m_about;
+    int m_pendingIcon = 101; // the window icon a count chose, shown with its tray tip
+    bool m_startMinimized = false;
+    bool m_unloaded = false;
+};

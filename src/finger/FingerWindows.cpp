@@ -1,0 +1,35 @@
+#include "finger/FingerWindows.h"
+
+#include "finger/frmFinger.h"
+
+FingerWindows::FingerWindows(Prompts &prompts, quint16 fingerPort)
+    : m_prompts(prompts)
+    , m_fingerPort(fingerPort)
+{
+}
+
+FingerWindows::~FingerWindows()
+{
+    delete m_window.data();
+}
+
+frmFinger &FingerWindows::showOwnedBy(QWidget *mainWindow)
+{
+    return show(mainWindow);
+}
+
+frmFinger &FingerWindows::showUnowned()
+{
+    return show(nullptr);
+}
+
+frmFinger &FingerWindows::show(QWidget *owner)
+{
+    // An open window keeps the owner it was made with.
+    if (!m_window)
+        m_window = new frmFinger(m_prompts, m_fingerPort, owner);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    return *m_window;
+}

@@ -1,0 +1,214 @@
+#include "finger/frmFinger.h"
+
+#include "finger/RoundLight.h"
+#include "platform/Prompts.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Places are designed in twips, 15 to a pixel.
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+QFont comicSans()
+{
+    QFont font(u"Comic Sans MS"_s);
+    font.setPointSizeF(9.75);
+    return font;
+}
+
+const QColor IdleUpper(0, 255, 0);
+const QColor IdleLower(64, 0, 0);
+const QColor BusyUpper(0, 64, 0);
+const QColor BusyLower(255, 0, 0);
+
+constexpr int PauseMs = 1000;
+constexpr int NoResponseMs = 2000;
+
+} // namespace
+
+frmFinger::frmFinger(Prompts &prompts, quint16 fingerPort, QWidget *owner)
+    : QWidget(owner,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_prompts(prompts)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(u"Vantro - Finger an E-Mail Address"_s);
+    setFixedSize(5610 / 15, 3735 / 15);
+
+    m_label1 = new QLabel(u"Email:"_s, this);
+    m_label1->setObjectName(u"Label1"_s);
+    m_label1->setGeometry(twips(360, 165, 615, 255));
+    m_label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_label1->setFont(comicSans());
+
+    m_email = new QLineEdit(this);
+    m_email->setObjectName(u"txt_email"_s);
+    m_email->setGeometry(twips(960, 120, 3015, 390));
+    m_email->setFont(comicSans());
+
+    m_fingerButton = new QPushButton(u"Finger User"_s, this);
+    m_fingerButton->setObjectName(u"butn_Finger"_s);
+    m_fingerButton->setGeometry(twips(4080, 120, 1455, 495));
+    m_fingerButton->setFont(comicSans());
+    m_fingerButton->setDefault(true);
+
+    m_shape1 = new RoundLight(QColor(0, 128, 0), QColor(0, 255, 0), this);
+    m_shape1->setObjectName(u"Shape1"_s);
+    m_shape1->setGeometry(twips(120, 120, 175, 175));
+    m_shape2 = new RoundLight(QColor(128, 0, 0), QColor(255, 0, 0), this);
+    m_shape2->setObjectName(u"Shape2"_s);
+    m_shape2->setGeometry(twips(120, 360, 175, 175));
+
+    // Finger replies come from outside: plain text only, never rich text.
+    m_respBox = new QPlainTextEdit(this);
+    m_respBox->setObjectName(u"txt_resp"_s);
+    m_respBox->setGeometry(twips(120, 720, 5415, 2895));
+    m_respBox->setReadOnly(true);
+    m_respBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(u"Timer1"_s);
+
+    m_finger = new FingerComponent(fingerPort, this);
+    m_finger->setObjectName(u"Finger"_s);
+
+    setTabOrder(m_email, m_fingerButton);
+    setTabOrder(m_fingerButton, m_respBox);
+
+    connect(m_fingerButton, &QPushButton::clicked, this, &frmFinger::butn_Finger_Click);
+    // The default button: Enter in the address box presses it.
+    connect(m_email, &QLineEdit::returnPressed, m_fingerButton, &QPushButton::click);
+    connect(m_timer, &QTimer::timeout, this, &frmFinger::Timer1_Timer);
+    connect(m_finger, &FingerComponent::QueryDone, this, &frmFinger::Finger_QueryDone);
+
+    ShowIdleLights();
+}
+
+frmFinger::~frmFinger() = default;
+
+void frmFinger::DoFinger(const QString &address)
+{
+    m_email->setText(address);
+    show();
+    butn_Finger_Click();
+}
+
+void frmFinger::butn_Finger_Click()
+{
+    ShowBusyLights();
+    const std::optional<FingerTarget> target = SplitFingerAddress();
+    if (!target) {
+        // This press decides: a query still waiting for its pause is dropped.
+        if (m_pressWaiting) {
+            m_pressWaiting = false;
+            unsetCursor();
+        }
+        const QPointer<frmFinger> self(this);
+        m_prompts.message(u"Not a valid E-Mail address"_s, QString());
+        if (!self) // closed while the box was open
+            return;
+        endPress();
+        return;
+    }
+    m_finger->setQueryHost(target->host);
+    m_finger->setQueryUser(target->user);
+    m_finger->setQueryOption(false);
+    setCursor(Qt::WaitCursor);
+    m_waitOver = false;
+    m_pressWaiting = true;
+    // The rest of the press runs at the tick that ends the pause.
+    m_timer->setInterval(PauseMs);
+    m_timer->start();
+}
+
+void frmFinger::Timer1_Timer()
+{
+    if (m_waitOver && m_resp.isEmpty())
+        setResponse(u"No Response."_s);
+    m_waitOver = true;
+    if (!m_pressWaiting)
+        return;
+    // The pause is over: the waiting press goes on.
+    m_pressWaiting = false;
+    m_finger->setQueryStart(1);
+    unsetCursor();
+    endPress();
+}
+
+void frmFinger::Finger_QueryDone(int status)
+{
+    // The query a later press replaced; that press's own outcome follows.
+    if (status == FingerComponent::Superseded)
+        return;
+    const int count = m_finger->ReplyLineCount();
+    if (count <= 0 && status != 0) {
+        setResponse(u"Error "_s + QString::number(status) + u"\r\nNo data could be retrieved"_s);
+        return;
+    }
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        text += displayable(m_finger->ReplyLine(i));
+        text += u"\r\n"_s;
+    }
+    setResponse(text);
+}
+
+QString frmFinger::displayable(const QString &replyLine)
+{
+    QString out = replyLine;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f))
+            c = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+void frmFinger::ShowIdleLights()
+{
+    m_shape1->setFillColor(IdleUpper);
+    m_shape2->setFillColor(IdleLower);
+}
+
+void frmFinger::ShowBusyLights()
+{
+    m_shape1->setFillColor(BusyUpper);
+    m_shape2->setFillColor(BusyLower);
+}
+
+std::optional<FingerTarget> frmFinger::SplitFingerAddress()
+{
+    const QString address = m_email->text();
+    setResponse(QString());
+    return splitFingerAddress(address);
+}
+
+void frmFinger::endPress()
+{
+    ShowIdleLights();
+    m_waitOver = true;
+    // From now on the timer ticks every two seconds while the window is open.
+    m_timer->setInterval(NoResponseMs);
+    m_timer->start();
+}
+
+void frmFinger::setResponse(const QString &text)
+{
+    m_resp = text;
+    QString shown = text;
+    shown.replace(u"\r\n"_s, u"\n"_s);
+    m_respBox->setPlainText(shown);
+}

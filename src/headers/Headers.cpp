@@ -1,0 +1,311 @@
+// Controls stand where the window's design puts them (in twips, 15 to a pixel); the list
+// itself and its sorting live in HeaderListModel.
+#include "headers/Headers.h"
+
+#include "headers/HeaderListModel.h"
+#include "headers/MessageFields.h"
+#include "headers/StatusLight.h"
+#include "headers/frmMailView.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QWindow>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int TwipsPerPixel = 15;
+
+QRect twips(int left, int top, int width, int height)
+{
+    return { left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel, height / TwipsPerPixel };
+}
+
+QFont comicSans(qreal pointSize, bool bold = false)
+{
+    QFont font(u"Comic Sans MS"_s);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+const std::array<QString, HeaderListModel::ColumnCount> ColumnKeys = { u"from"_s, u"subj"_s, u"dte"_s };
+
+const QColor DarkRed(64, 0, 0);
+const QColor BrightRed(255, 0, 0);
+
+} // namespace
+
+Headers::Headers(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    , m_model(new HeaderListModel(this))
+    , m_shape1(new QWidget(this))
+    , m_picture1(new QLabel(this))
+    , m_lblCaption(new QLabel(u"Label1"_s, this))
+    , m_butnClose(new QToolButton(this))
+    , m_shape2(new StatusLight(this))
+    , m_listView1(new QTreeView(this))
+    , m_butnFinger(new QPushButton(u"Finger"_s, this))
+    , m_butnView(new QPushButton(u"View"_s, this))
+    , m_timer1(new QTimer(this))
+    , m_sizeGrip(new QSizeGrip(this))
+{
+    setObjectName(u"Headers"_s);
+    resize(6825 / TwipsPerPixel, 5445 / TwipsPerPixel);
+
+    m_shape1->setObjectName(u"Shape1"_s);
+    m_shape1->setGeometry(twips(0, 0, 6855, 495));
+    m_shape1->setAutoFillBackground(true);
+    m_shape1->setPalette(QPalette(Qt::black, Qt::black));
+
+    m_picture1->setObjectName(u"Picture1"_s);
+    m_picture1->setGeometry(twips(0, 0, 480, 480));
+    m_picture1->setAutoFillBackground(true);
+    m_picture1->setPalette(QPalette(Qt::black, Qt::black));
+    m_picture1->setPixmap(QIcon(u":/headers/emblem.svg"_s).pixmap(32, 32));
+    m_picture1->installEventFilter(this);
+
+    m_lblCaption->setObjectName(u"lbl_Caption"_s);
+    m_lblCaption->setGeometry(twips(600, 120, 5775, 375));
+    // The caption carries the user and server names: never read it as markup.
+    m_lblCaption->setTextFormat(Qt::PlainText);
+    m_lblCaption->setFont(comicSans(9.75));
+    QPalette captionColours;
+    captionColours.setColor(QPalette::Window, Qt::black);
+    captionColours.setColor(QPalette::WindowText, Qt::white);
+    m_lblCaption->setPalette(captionColours);
+    m_lblCaption->setAutoFillBackground(true);
+    m_lblCaption->installEventFilter(this);
+
+    m_butnClose->setObjectName(u"butn_close"_s);
+    m_butnClose->setGeometry(twips(6480, 120, 255, 255));
+    m_butnClose->setIcon(QIcon(u":/headers/close.svg"_s));
+    m_butnClose->setIconSize(m_butnClose->size() - QSize(4, 4));
+    connect(m_butnClose, &QToolButton::clicked, this, &QWidget::hide);
+
+    m_shape2->setObjectName(u"Shape2"_s);
+    m_shape2->setGeometry(twips(0, 840, 300, 180));
+    setLight(QColor(128, 0, 0), BrightRed);
+
+    m_listView1->setObjectName(u"ListView1"_s);
+    m_listView1->setGeometry(twips(240, 600, 6375, 4215));
+    m_listView1->setToolTip(u"Double Click Name to View Mail"_s);
+    m_listView1->setRootIsDecorated(false);
+    m_listView1->setItemsExpandable(false);
+    m_listView1->setExpandsOnDoubleClick(false);
+    m_listView1->setUniformRowHeights(true);
+    m_listView1->setAllColumnsShowFocus(true);
+    m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView1->setModel(m_model);
+    QHeaderView *columns = m_listView1->header();
+    columns->setSectionsClickable(true);
+    columns->setSectionsMovable(false);
+    // Column widths are set once, here, and not changed by resizing the window.
+    columns->setStretchLastSection(false);
+    for (int column = 0; column < HeaderListModel::ColumnCount; ++column)
+        columns->resizeSection(column, m_listView1->width() / HeaderListModel::ColumnCount);
+    connect(columns, &QHeaderView::sectionClicked, this, &Headers::columnClick);
+    connect(m_listView1, &QTreeView::clicked, this, &Headers::itemClick);
+    m_listView1->viewport()->installEventFilter(this);
+
+    m_butnFinger->setObjectName(u"butn_finger"_s);
+    m_butnFinger->setGeometry(twips(240, 4920, 1455, 375));
+    m_butnFinger->setToolTip(u"Retrieve info about the selected author"_s);
+    m_butnFinger->setFont(comicSans(11.25, true));
+    connect(m_butnFinger, &QPushButton::clicked, this,
+        [this] { emit fingerRequested(rowCount(), chosenRowText()); });
+
+    m_butnView->setObjectName(u"butn_View"_s);
+    m_butnView->setGeometry(twips(1800, 4920, 1575, 375));
+    m_butnView->setFont(comicSans(11.25, true));
+    connect(m_butnView, &QPushButton::clicked, this, &Headers::preview);
+
+    m_timer1->setObjectName(u"Timer1"_s);
+    m_timer1->setInterval(500);
+    connect(m_timer1, &QTimer::timeout, this, &Headers::timer1Tick);
+    // The light blinks from the start until retrieval first ends.
+    m_timer1->start();
+
+    m_sizeGrip->setObjectName(u"sizeGrip"_s);
+}
+
+// The preview is not ours to close: it outlives the main window and this one.
+Headers::~Headers() = default;
+
+int Headers::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+std::optional<QString> Headers::chosenRowText() const
+{
+    if (!m_chosenItem.isValid())
+        return std::nullopt;
+    return m_model->fromText(m_chosenItem.row());
+}
+
+frmMailView *Headers::mailView() const
+{
+    return m_mailView;
+}
+
+QColor Headers::lightBorder() const
+{
+    return m_shape2->border();
+}
+
+QColor Headers::lightFill() const
+{
+    return m_shape2->fill();
+}
+
+bool Headers::isBlinking() const
+{
+    return m_timer1->isActive();
+}
+
+void Headers::Capt(const QString &text)
+{
+    m_lblCaption->setText(text);
+}
+
+void Headers::clear()
+{
+    m_model->clear();
+    m_chosenItem = QPersistentModelIndex();
+}
+
+void Headers::red()
+{
+    setLight(DarkRed, BrightRed);
+    m_timer1->start();
+    setCursor(Qt::BusyCursor);
+}
+
+void Headers::green()
+{
+    m_timer1->stop();
+    setLight(QColor(0, 64, 0), QColor(0, 255, 0));
+    setCursor(Qt::ArrowCursor);
+}
+
+void Headers::Yellow()
+{
+    // The timer is left as it is: while it runs, the next tick turns the light red again.
+    setLight(QColor(128, 128, 0), QColor(255, 255, 0));
+    setCursor(Qt::BusyCursor);
+}
+
+void Headers::add(int number, QByteArray block)
+{
+    m_model->add(number, std::move(block));
+}
+
+void Headers::disp()
+{
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        if (const QScreen *where = screen()) {
+            QRect placed = frameGeometry();
+            placed.moveCenter(where->availableGeometry().center());
+            move(placed.topLeft());
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void Headers::timer1Tick()
+{
+    m_shape2->setFill(m_shape2->fill() == DarkRed ? BrightRed : DarkRed);
+}
+
+bool Headers::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && (watched == m_picture1 || watched == m_lblCaption)) {
+        // Without a title bar, the emblem and the caption line are where the window is dragged.
+        if (QWindow *handle = windowHandle())
+            handle->startSystemMove();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && watched == m_listView1->viewport())
+        preview(); // anywhere in the list, also below the last row
+    return QWidget::eventFilter(watched, event);
+}
+
+void Headers::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The window has no frame, so its outer size is its size.
+    const int height = event->size().height() * TwipsPerPixel;
+    const int width = event->size().width() * TwipsPerPixel;
+    if (height > 1500) {
+        QRect list = m_listView1->geometry();
+        list.setHeight((height - 1250) / TwipsPerPixel);
+        m_listView1->setGeometry(list);
+        const int buttonTop = (height - 570) / TwipsPerPixel;
+        m_butnFinger->move(m_butnFinger->x(), buttonTop);
+        m_butnView->move(m_butnView->x(), buttonTop);
+    }
+    if (width > 600) {
+        QRect list = m_listView1->geometry();
+        list.setWidth((width - 600) / TwipsPerPixel);
+        m_listView1->setGeometry(list);
+        const int shapeWidth = width - 75;
+        m_shape1->resize(shapeWidth / TwipsPerPixel, m_shape1->height());
+        m_butnClose->move((shapeWidth - 400) / TwipsPerPixel, m_butnClose->y());
+    }
+    const QSize grip = m_sizeGrip->sizeHint();
+    m_sizeGrip->setGeometry(
+        QRect(QPoint(this->width() - grip.width(), this->height() - grip.height()), grip));
+}
+
+void Headers::columnClick(int section)
+{
+    if (section < 0 || section >= HeaderListModel::ColumnCount)
+        return;
+    const QString &key = ColumnKeys[size_t(section)];
+    // Whichever header is clicked, the list sorts by its "From" text.
+    if (!m_model->isSorted())
+        m_model->startSorting();
+    else if (key == m_lastSortKey)
+        m_model->reverseSortOrder();
+    m_lastSortKey = key;
+}
+
+void Headers::itemClick(const QModelIndex &index)
+{
+    m_chosenItem = m_model->index(index.row(), HeaderListModel::FromColumn);
+}
+
+void Headers::preview()
+{
+    if (!m_chosenItem.isValid())
+        return;
+    const int row = m_chosenItem.row();
+    const QByteArray block = m_model->block(row);
+    const QString to = u"Mail For "_s + QString::fromLatin1(MessageFields::recipient(block));
+    if (!m_mailView)
+        m_mailView = new frmMailView(); // a window of its own; it deletes itself when closed
+    m_mailView->MailView(m_model->fromText(row).trimmed(), to, block);
+}
+
+void Headers::setLight(const QColor &border, const QColor &fill)
+{
+    m_shape2->setBorder(border);
+    m_shape2->setFill(fill);
+}

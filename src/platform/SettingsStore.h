@@ -1,0 +1,23 @@
+// The per-user settings store: text values addressed by application, section and key.
+#pragma once
+
+#include <QString>
+
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+
+    // The stored value, or the default when the key is missing. Names are matched
+    // without regard to letter case.
+    virtual QString read(
+        const QString &application, const QString &section, const QString &key, const QString &defaultValue)
+        = 0;
+    // Stores the value, creating section and key as needed (under the spelling already
+    // stored, when there is one).
+    virtual void write(
+        const QString &application, const QString &section, const QString &key, const QString &value)
+        = 0;
+    // Finishes writing: true once every value written so far is safely stored. On false
+    // the previous contents of the store are still whole; tell the user.
+    [[nodiscard]] virtual bool sync() = 0;
+};

@@ -1,0 +1,56 @@
+// The socket the mailbox check talks through: a small control with a numeric state,
+// calls that return at once, and events that report progress on the UI thread.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class SocketControl : public QObject {
+    Q_OBJECT
+public:
+    // The state numbers the check tests (the Windows Sockets control's own numbering).
+    enum StateValue : qint16 {
+        sckClosed = 0,
+        sckOpen = 1,
+        sckConnectionPending = 3,
+        sckConnecting = 6,
+        sckConnected = 7,
+        sckClosing = 8,
+        sckError = 9,
+    };
+
+    // Error numbers the check acts upon.
+    enum ErrorNumber : int {
+        sckAddressInUse = 10048,
+        sckHostUnreachable = 10065,
+        sckHostNotFound = 11004,
+    };
+
+    using QObject::QObject;
+    ~SocketControl() override = default;
+
+    virtual qint16 State() const = 0;
+    // The host to connect to; it may end in ":PORT" ("host:1110", "[::1]:1110") to reach
+    // another port than RemotePort. The text is kept whole for messages.
+    virtual QString RemoteHost() const = 0;
+    virtual void setRemoteHost(const QString &host) = 0;
+    virtual quint16 RemotePort() const = 0;
+    virtual void setRemotePort(quint16 port) = 0;
+    // Starts connecting; success raises connected(), failure error().
+    virtual void Connect() = 0;
+    // Queues bytes for sending; never waits for them to leave.
+    virtual void SendData(const QByteArray &data) = 0;
+    // Everything that has arrived and has not been read yet.
+    virtual QByteArray GetData() = 0;
+    // Closes in any state without raising closed(); State() is 0 afterwards.
+    virtual void Close() = 0;
+
+signals:
+    void connected();
+    void dataArrival(qint64 bytesTotal);
+    // The peer closed the connection.
+    void closed();
+    void error(int number, const QString &description);
+    void sendComplete();
+};

@@ -1,0 +1,99 @@
+#include "tray/TrayInteraction.h"
+
+#include "platform/IconResource.h"
+#include "platform/TrayShell.h"
+#include "tray/cSysTray.h"
+
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+TrayInteraction::TrayInteraction(
+    QWidget &window, cSysTray &tray, std::function<qint16()> messageCount, QObject *parent)
+    : QObject(parent)
+    , m_window(&window)
+    , m_tray(&tray)
+    , m_messageCount(std::move(messageCount))
+{
+    // Left and right button alike; MouseMove and MouseUp are not wanted.
+    connect(&tray, &cSysTray::MouseDown, this, [this] { RestoreFromTray(); });
+    connect(&tray, &cSysTray::MouseDblClick, this, [this] { RestoreFromTray(); });
+}
+
+void TrayInteraction::RestoreFromTray()
+{
+    // Each step stands on its own: a missing part skips that step only.
+    if (m_window)
+        m_window->setWindowState(
+            m_window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (m_window)
+        m_window->show();
+    if (m_messageCount && m_messageCount() > 0) {
+        setWindowIconNumber(IconMessagesWaiting);
+        if (m_tray && m_window)
+            m_tray->setTrayIcon(m_window->windowIcon());
+    }
+}
+
+void TrayInteraction::showLoaded()
+{
+    setWindowIconNumber(IconNoMessages);
+    if (!m_tray || !m_window)
+        return;
+    m_tray->setTrayIcon(m_window->windowIcon());
+    m_tray->setInTray(true);
+    m_tray->setTrayTip(u"Querrel - Not Yet Checked"_s);
+}
+
+void TrayInteraction::windowResized()
+{
+    if (!m_window)
+        return;
+    if (m_tray)
+        m_tray->setInTray(true);
+    if (m_window->windowState() & Qt::WindowMinimized) {
+        if (canHideToTray())
+            m_window->hide();
+    } else {
+        m_window->show();
+    }
+}
+
+void TrayInteraction::showCheckOutcome(int iconNumber, const QString &tip)
+{
+    setWindowIconNumber(iconNumber);
+    if (!m_tray || !m_window)
+        return;
+    m_tray->setTrayTip(tip);
+    m_tray->setInTray(true);
+    m_tray->setTrayIcon(m_window->windowIcon());
+    if (m_window->windowState() & Qt::WindowMinimized)
+        m_tray->setInTray(true);
+}
+
+void TrayInteraction::showTip(const QString &tip)
+{
+    if (m_tray)
+        m_tray->setTrayTip(tip);
+}
+
+bool TrayInteraction::canHideToTray() const
+{
+    return m_tray && m_tray->shell() && m_tray->shell()->isAvailable() && m_tray->InTray();
+}
+
+void TrayInteraction::hideWindow()
+{
+    if (!m_window)
+        return;
+    if (canHideToTray())
+        m_window->hide();
+    else
+        m_window->showMinimized();
+}
+
+void TrayInteraction::setWindowIconNumber(int iconNumber)
+{
+    if (m_window)
+        m_window->setWindowIcon(iconResource(iconNumber));
+}

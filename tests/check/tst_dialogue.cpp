@@ -1,0 +1,405 @@
+// The check dialogue and its supervision, driven step by step through a socket the test steers.
+#include "check/CheckProbe.h"
+#include "check/MailCheck.h"
+#include "support/FakeSocketControl.h"
+#include "support/RecordingPrompts.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestDialogue : public QObject {
+    Q_OBJECT
+
+    struct Rig {
+        FakeSocketControl socket;
+        RecordingPrompts prompts;
+        MailCheck::Account account { u"mail.example.net"_s, u"bob"_s, "secret" };
+        MailCheck check { socket, prompts, [this] { return account; } };
+        CheckProbe probe { check };
+
+        // Connects, greets and logs in; the check then waits for the STAT reply.
+        void logIn()
+        {
+            check.StartCheck();
+            socket.accept();
+            socket.feed("+OK POP3 ready\r\n");
+            socket.feed("+OK\r\n");
+            socket.feed("+OK logged in\r\n");
+        }
+    };
+
+private slots:
+    void loginSendsTheExactCommands()
+    {
+        Rig rig;
+        rig.logIn();
+        QCOMPARE(rig.socket.sent, (QList<QByteArray> { "USER bob\r\n", "pass secret\r\n", "stat \r\n" }));
+        QCOMPARE(rig.probe.of(u"status"_s),
+                 (QStringList { u"Waiting for Connection"_s, u"Connected"_s, u"USER bob\r\n"_s, u"pass ******"_s,
+                                u"stat \r\n"_s }));
+        QCOMPARE(rig.check.CheckState(), u"stat"_s);
+        QCOMPARE(rig.socket.host, u"mail.example.net"_s);
+        QVERIFY(!rig.check.isTimeoutRunning()); // the time-out covers the connection only
+    }
+
+    void refusedStep_data()
+    {
+        QTest::addColumn<int>("okReplies");
+        QTest::addColumn<QByteArray>("refusal");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("greeting refused") << 0 << QByteArray("-ERR go away\r\n") << u"Couldn't Connect"_s;
+        QTest::newRow("lower-case ok is not positive") << 0 << QByteArray("+ok hi\r\n") << u"Couldn't Connect"_s;
+        QTest::newRow("user refused") << 1 << QByteArray("-ERR who\r\n") << u"Bad User Name"_s;
+        QTest::newRow("password refused") << 2 << QByteArray("-ERR [AUTH] Authentication failed.\r\n")
+                                          << u"Bad Password for bob"_s;
+    }
+    void refusedStep()
+    {
+        QFETCH(int, okReplies);
+        QFETCH(QByteArray, refusal);
+        QFETCH(QString, text);
+        Rig rig;
+        // The check is already idle while the box is open, so replies then belong to no check.
+        QString stateWhileOpen;
+        rig.prompts.whileOpen = [&](const RecordingPrompts::Shown &) { stateWhileOpen = rig.check.CheckState(); };
+        rig.check.StartCheck();
+        rig.socket.accept();
+        for (int i = 0; i < okReplies; ++i)
+            rig.socket.feed("+OK\r\n");
+        rig.socket.feed(refusal);
+
+        QCOMPARE(rig.prompts.texts(), QStringList { text });
+        QCOMPARE(rig.prompts.shown.constFirst().title, u"Vantro"_s);
+        QCOMPARE(stateWhileOpen, u"disconnect"_s);
+        QCOMPARE(rig.probe.last(u"status"_s), text);
+        QCOMPARE(rig.probe.last(u"server"_s), QString::fromLatin1(refusal));
+        QCOMPARE(rig.socket.sent.constLast(), QByteArray("quit\r\n"));
+        QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Failed });
+
+        // The server's answer to the quit arrives when idle: shown, otherwise ignored.
+        rig.socket.feed("+OK bye\r\n");
+        QCOMPARE(rig.probe.last(u"server"_s), u"+OK bye\r\n"_s);
+        QCOMPARE(rig.prompts.shown.size(), 1);
+    }
+
+    void quitOnlyWhenStillConnected()
+    {
+        Rig rig;
+        rig.prompts.whileOpen = [&](const RecordingPrompts::Shown &) { rig.socket.peerClose(); };
+        rig.check.StartCheck();
+        rig.socket.accept();
+        rig.socket.feed("-ERR\r\n");
+        QVERIFY(!rig.socket.sent.contains("quit\r\n"));
+    }
+
+    void positiveReplyAnywhereInTheText()
+    {
+        Rig rig;
+        rig.check.StartCheck();
+        rig.socket.accept();
+        rig.socket.feed("* hello +OK there\r\n");
+        QCOMPARE(rig.check.CheckState(), u"username"_s);
+    }
+
+    void greetingSplitOverTwoArrivals()
+    {
+        Rig rig;
+        rig.check.StartCheck();
+        rig.socket.accept();
+        rig.socket.feed("+OK POP3 re");
+        rig.socket.feed("ady\r\n"); // judged as the answer to USER
+        QCOMPARE(rig.prompts.texts(), QStringList { u"Bad User Name"_s });
+    }
+
+    void lineBreakInAccountIsRefusedBeforeSending()
+    {
+        Rig rig;
+        rig.account.password = "x\r\nDELE 1";
+        rig.check.StartCheck();
+        QCOMPARE(rig.socket.connectCalls, 0);
+        QCOMPARE(rig.prompts.shown.size(), 1);
+        QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Failed });
+
+        // Edited while the check runs: still never sent.
+        rig.account.password = "secret";
+        rig.check.StartCheck();
+        rig.socket.accept();
+        rig.account.user = u"bob\r\nDELE 1"_s;
+        rig.socket.feed("+OK\r\n");
+        QCOMPARE(rig.socket.sent, QList<QByteArray> { "quit\r\n" });
+        QCOMPARE(rig.check.CheckState(), u"disconnect"_s);
+    }
+
+    void emptyFieldsAreReportedInOrder_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no server") << QString() << QString() << QByteArray() << u"No Server Specified!"_s;
+        QTest::newRow("no user") << u"s"_s << QString() << QByteArray("p") << u"User Name Not Specified!"_s;
+        QTest::newRow("no password") << u"s"_s << u"u"_s << QByteArray() << u"Password Not Entered!"_s;
+    }
+    void emptyFieldsAreReportedInOrder()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QByteArray, password);
+        QFETCH(QString, text);
+        Rig rig;
+        rig.account = { server, user, password };
+        rig.check.StartCheck();
+        QCOMPARE(rig.prompts.texts(), QStringList { text });
+        QCOMPARE(rig.prompts.shown.constFirst().title, u"Querrel - Please Fill Out All Fields"_s);
+        QVERIFY(rig.probe.of(u"status"_s).isEmpty());
+        QCOMPARE(rig.socket.connectCalls, 0);
+    }
+
+    void statCount_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("count");
+        QTest::newRow("standard") << QByteArray("+OK 3 1234\r\n") << 3;
+        QTest::newRow("no blank after the count") << QByteArray("+OK 3\r\n") << 0;
+        QTest::newRow("bare") << QByteArray("+OK\r\n") << 0;
+        QTest::newRow("large") << QByteArray("+OK 40000 99\r\n") << 40000;
+        QTest::newRow("text instead of count") << QByteArray("+OK many 1\r\n") << 0;
+        QTest::newRow("NUL byte stops the number") << QByteArray("+OK 2\0 1\r\n", 11) << 2;
+        QTest::newRow("huge") << QByteArray("+OK 99999999999999 1\r\n") << std::numeric_limits<int>::max();
+    }
+    void statCount()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, count);
+        QCOMPARE(MailCheck::statCount(reply), count);
+    }
+
+    void countEvaluation_data()
+    {
+        QTest::addColumn<int>("remembered");
+        QTest::addColumn<QByteArray>("stat");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<bool>("alert");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("new mail") << 1 << QByteArray("+OK 3 300\r\n") << 106 << true
+                                  << u"Querrel -  2 new messages,  3 Total."_s << u" 2 New Message(s),  3 Total."_s;
+        QTest::newRow("fewer than remembered: all new")
+            << 5 << QByteArray("+OK 2 300\r\n") << 106 << true << u"Querrel -  2 new messages,  2 Total."_s
+            << u" 2 New Message(s),  2 Total."_s;
+        QTest::newRow("nothing new") << 2 << QByteArray("+OK 2 300\r\n") << 102 << false
+                                     << u"Querrel - No New Mail,  2 messages total."_s
+                                     << u" 0 New Message(s),  2 Total."_s;
+        QTest::newRow("empty mailbox") << 0 << QByteArray("+OK 0 0\r\n") << 101 << false
+                                       << u"Querrel - No New Mail,  0 messages total."_s
+                                       << u" 0 New Message(s),  0 Total."_s;
+    }
+    void countEvaluation()
+    {
+        QFETCH(int, remembered);
+        QFETCH(QByteArray, stat);
+        QFETCH(int, icon);
+        QFETCH(bool, alert);
+        QFETCH(QString, tip);
+        QFETCH(QString, summary);
+        Rig rig;
+        rig.check.setRememberedCount(remembered);
+        rig.logIn();
+        rig.socket.feed(stat);
+        QCOMPARE(rig.probe.of(u"icon"_s), QStringList { QString::number(icon) });
+        QCOMPARE(rig.probe.events.contains(u"alert"_s), alert);
+        QCOMPARE(rig.probe.of(u"tray"_s), QStringList { tip });
+        QCOMPARE(rig.check.RememberedCount(), rig.check.MessageCount());
+        QCOMPARE(rig.check.CheckState(), u"getting"_s);
+
+        // Retrieval starts once pending events have run; answer every TOP.
+        QTRY_COMPARE(rig.socket.sent.size() > 3 || rig.check.MessageCount() == 0, true);
+        for (int i = 1; i <= rig.check.MessageCount(); ++i) {
+            QCOMPARE(rig.socket.sent.constLast(), "TOP " + QByteArray::number(i) + " 300\r\n");
+            rig.socket.feed("+OK\r\nSubject: x\r\n\r\n.\r\n");
+        }
+        QTRY_COMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Completed });
+        QCOMPARE(rig.probe.last(u"status"_s), summary);
+        QCOMPARE(rig.probe.last(u"server"_s), QString());
+        QCOMPARE(rig.socket.sent.constLast(), QByteArray("quit\r\n"));
+        QCOMPARE(rig.socket.state, qint16(SocketControl::sckClosed));
+        QVERIFY(rig.probe.events.contains(u"account"_s));
+        QCOMPARE(rig.check.CheckState(), u"disconnect"_s);
+    }
+
+    void emptyMailboxSendsNoTopAndKeepsTheCaption()
+    {
+        Rig rig;
+        rig.logIn();
+        rig.socket.feed("+OK 0 0\r\n");
+        QTRY_COMPARE(rig.probe.outcomes.size(), 1);
+        QCOMPARE(rig.probe.headerEvents(),
+                 (QStringList { u"caption:No Headers Retrieved bob@mail.example.net"_s, u"cleared"_s, u"red"_s,
+                                u"green"_s }));
+        QCOMPARE(rig.socket.sent, (QList<QByteArray> { "USER bob\r\n", "pass secret\r\n", "stat \r\n", "quit\r\n" }));
+    }
+
+    void statRefusedLeavesTheConnectionOpen()
+    {
+        Rig rig;
+        rig.logIn();
+        rig.socket.feed("-ERR no\r\n");
+        QCOMPARE(rig.prompts.texts(), QStringList { u"Unknown Server Error, disconnecting"_s });
+        QCOMPARE(rig.probe.last(u"status"_s), u"Couldn't understand server, disconnected"_s);
+        QCOMPARE(rig.socket.state, qint16(SocketControl::sckConnected));
+        QCOMPARE(rig.socket.sent.size(), 3);
+
+        rig.check.StartCheck();
+        QCOMPARE(rig.probe.last(u"status"_s), u"Can't check now, Still Connected"_s);
+        rig.check.cancelClicked();
+        QCOMPARE(rig.socket.sent.constLast(), QByteArray("quit\r\n"));
+        QCOMPARE(rig.socket.state, qint16(SocketControl::sckClosed));
+    }
+
+    void unexpectedNegativeReplyWhenIdle()
+    {
+        Rig rig;
+        rig.socket.state = SocketControl::sckConnected; // e.g. left open by a refused STAT
+        rig.socket.feed("-ERR what\r\n");
+        QCOMPARE(rig.prompts.texts(), QStringList { u"Couldn't Understand state or command"_s });
+        QCOMPARE(rig.probe.of(u"tip"_s), QStringList { u"Vantro - Couldn't Understand state or command"_s });
+        QCOMPARE(rig.probe.last(u"status"_s), u"Couldn't Understand state or command"_s);
+        QCOMPARE(rig.socket.sent, QList<QByteArray> { "quit\r\n" });
+    }
+
+    void replyWhileNotConnectedEndsSilently()
+    {
+        Rig rig;
+        rig.check.StartCheck();
+        rig.socket.accept();
+        rig.socket.state = SocketControl::sckClosing;
+        rig.socket.feed("+OK\r\n");
+        QCOMPARE(rig.check.CheckState(), u"disconnect"_s);
+        QCOMPARE(rig.socket.closeCalls, 1);
+        QCOMPARE(rig.probe.of(u"status"_s).size(), 2); // only the ones from before
+        QCOMPARE(rig.probe.of(u"server"_s).size(), 0);
+    }
+
+    void timeoutCountsDownAndGivesUp()
+    {
+        Rig rig;
+        rig.check.StartCheck();
+        QVERIFY(rig.check.isTimeoutRunning());
+        rig.check.timeoutTick();
+        QCOMPARE(rig.probe.last(u"server"_s), u"Timeout in  60 seconds."_s);
+        for (int tick = 2; tick <= 61; ++tick)
+            rig.check.timeoutTick();
+        QCOMPARE(rig.probe.of(u"server"_s).at(59), u"Timeout in  1 seconds."_s);
+        QCOMPARE(rig.probe.of(u"server"_s).at(60), u"Timeout in  0 seconds."_s);
+        QCOMPARE(rig.probe.last(u"server"_s), u"Connection to \"mail.example.net\" timed out."_s);
+        QCOMPARE(rig.probe.last(u"status"_s), u"Connect Failed!"_s);
+        QCOMPARE(rig.check.TimeoutCountdown(), 60.0);
+        QVERIFY(!rig.check.isTimeoutRunning());
+        QCOMPARE(rig.socket.state, qint16(SocketControl::sckClosed));
+        QCOMPARE(rig.check.CheckState(), u"disconnect"_s);
+    }
+
+    void cancelInEachSocketState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("quit");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("connected") << 7 << true << true << u"Connection Canceled"_s;
+        QTest::newRow("open") << 1 << true << true << u"Connection Canceled"_s;
+        QTest::newRow("connecting") << 6 << false << true << u"Connection Canceled"_s;
+        QTest::newRow("pending") << 3 << false << true << u"Connection Canceled"_s;
+        QTest::newRow("error") << 9 << false << true << QString();
+        QTest::newRow("closed") << 0 << false << false << QString();
+        QTest::newRow("closing") << 8 << false << false << QString();
+    }
+    void cancelInEachSocketState()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, quit);
+        QFETCH(bool, closed);
+        QFETCH(QString, status);
+        Rig rig;
+        rig.socket.state = qint16(state);
+        rig.check.cancelClicked();
+        QCOMPARE(rig.socket.sent.contains("quit\r\n"), quit);
+        QCOMPARE(rig.probe.last(u"server"_s), quit ? u"QUIT"_s : QString());
+        QCOMPARE(rig.socket.closeCalls, closed ? 1 : 0);
+        QCOMPARE(rig.probe.last(u"status"_s), status);
+        QCOMPARE(rig.check.CheckState(), u"disconnect"_s);
+        QVERIFY(!rig.check.isTimeoutRunning());
+    }
+
+    void socketErrors_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("host not found") << 11004 << u"No Route to host"_s << u"Error # 11004"_s << QStringList();
+        QTest::newRow("unreachable") << 10065 << u"No Route to host"_s << u"Error # 10065"_s << QStringList();
+        QTest::newRow("refused") << 10061 << u"Waiting for Connection"_s << u"Connection refused"_s
+                                 << QStringList { u"Error Number  10061\r\nConnection refused"_s };
+    }
+    void socketErrors()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, status);
+        QFETCH(QString, report);
+        QFETCH(QStringList, boxes);
+        Rig rig;
+        rig.check.StartCheck();
+        rig.socket.fail(number, u"Connection refused"_s);
+        QCOMPARE(rig.prompts.texts(), boxes);
+        QCOMPARE(rig.probe.last(u"status"_s), status);
+        QCOMPARE(rig.probe.last(u"server"_s), report);
+        QCOMPARE(rig.probe.of(u"tip"_s), QStringList { u"Vantro - "_s + report });
+        QVERIFY(!rig.check.isTimeoutRunning());
+        QCOMPARE(rig.socket.state, qint16(SocketControl::sckClosed));
+        QCOMPARE(rig.check.CheckState(), u"disconnect"_s);
+        QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Failed });
+    }
+
+    void addressInUseRetriesAtOnce()
+    {
+        Rig rig;
+        rig.check.StartCheck();
+        rig.socket.fail(10048, u"Address in use"_s);
+        QCOMPARE(rig.socket.connectCalls, 2);
+        QCOMPARE(rig.check.CheckState(), u"wait_connect"_s);
+        QVERIFY(rig.prompts.shown.isEmpty());
+        QVERIFY(rig.check.isTimeoutRunning());
+    }
+
+    void checkButtonDuringACheckOnlyTurnsTheLightYellow()
+    {
+        Rig rig;
+        rig.check.StartCheck();
+        rig.check.checkClicked();
+        QCOMPARE(rig.probe.events.count(u"yellow"_s), 1);
+        QCOMPARE(rig.socket.connectCalls, 1);
+        QCOMPARE(rig.check.CheckState(), u"wait_connect"_s);
+
+        // A start by the interval timer meanwhile is refused.
+        rig.socket.accept();
+        rig.check.StartCheck();
+        QCOMPARE(rig.probe.last(u"status"_s), u"Can't check now, Still Connected"_s);
+        QCOMPARE(rig.probe.outcomes.size(), 0);
+    }
+
+    void serverCloseEndsTheCheck()
+    {
+        Rig rig;
+        rig.check.StartCheck();
+        rig.socket.accept();
+        rig.socket.peerClose();
+        QCOMPARE(rig.check.CheckState(), u"disconnect"_s);
+        QCOMPARE(rig.probe.last(u"server"_s), QString());
+        QCOMPARE(rig.probe.last(u"status"_s), u"Connected"_s); // kept
+        QCOMPARE(rig.socket.state, qint16(SocketControl::sckClosed));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDialogue)
+#include "tst_dialogue.moc"

@@ -1,0 +1,154 @@
+// End to end against a real Dovecot on loopback: the window's check and the headless mode.
+#include "check/CheckProbe.h"
+#include "check/MailCheck.h"
+#include "fixtures/DovecotServer.h"
+#include "platform/TcpSocketControl.h"
+#include "support/RecordingPrompts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray message(const QByteArray &from, const QByteArray &subject, const QByteArray &date)
+{
+    return "Return-Path: <list@example.org>\r\n"
+           "Received: from mx.example.org by mail.example.net; " + date + "\r\n"
+           "From: " + from + "\r\n"
+           "To: Bob <bob@example.net>\r\n"
+           "Subject: " + subject + "\r\n"
+           "Date: " + date + "\r\n"
+           "Message-ID: <" + subject.toHex() + "@example.org>\r\n"
+           "\r\n"
+           "Hello Bob,\r\n"
+           ".a line that starts with a dot\r\n"
+           "\r\n"
+           "Regards\r\n";
+}
+
+} // namespace
+
+class TestDovecot : public QObject {
+    Q_OBJECT
+
+    DovecotServer m_dovecot;
+
+    struct Rig {
+        TcpSocketControl socket;
+        RecordingPrompts prompts;
+        MailCheck::Account account;
+        MailCheck check { socket, prompts, [this] { return account; } };
+        CheckProbe probe { check };
+
+        bool runOnce()
+        {
+            const qsizetype before = probe.outcomes.size();
+            check.StartCheck();
+            return QTest::qWaitFor([&] { return probe.outcomes.size() > before; }, 15000);
+        }
+    };
+
+    QString server() const { return m_dovecot.host() + u':' + QString::number(m_dovecot.port()); }
+
+private slots:
+    void initTestCase()
+    {
+        m_dovecot.addUser(u"bob"_s, "s3cret pass");
+        QString error;
+        QVERIFY2(m_dovecot.start(&error), qPrintable(error));
+        QVERIFY(m_dovecot.deliver(u"bob"_s, message("Ann Example <ann@example.org>", "Quarterly figures",
+                                                    "Tue, 15 Dec 2026 09:12:00 +0100")));
+        QVERIFY(m_dovecot.deliver(u"bob"_s, message("carl@example.com (Carl)", "Lunch?",
+                                                    "Tue, 15 Dec 2026 11:40:31 +0100")));
+    }
+
+    void firstCheckReportsAllNewThenNone()
+    {
+        Rig rig;
+        rig.account = { server(), u"bob"_s, "s3cret pass" };
+        QVERIFY(rig.runOnce());
+        QCOMPARE(rig.probe.outcomes.constLast(), MailCheck::Outcome::Completed);
+        QCOMPARE(rig.probe.last(u"status"_s), u" 2 New Message(s),  2 Total."_s);
+        QCOMPARE(rig.probe.of(u"icon"_s), QStringList { u"106"_s });
+        QCOMPARE(rig.probe.of(u"add"_s), (QStringList { u"1"_s, u"2"_s }));
+        QVERIFY(rig.probe.blocks.at(0).startsWith("+OK"));
+        QVERIFY(rig.probe.blocks.at(0).contains("\r\nSubject: Quarterly figures\r\n"));
+        QVERIFY(rig.probe.blocks.at(0).contains("\r\n..a line that starts with a dot\r\n")); // stuffing kept
+        QVERIFY(rig.probe.blocks.at(0).endsWith("\r\n.\r\n"));
+        QVERIFY(rig.prompts.shown.isEmpty());
+
+        QVERIFY(rig.runOnce());
+        QCOMPARE(rig.probe.last(u"status"_s), u" 0 New Message(s),  2 Total."_s);
+        QCOMPARE(rig.probe.of(u"icon"_s).constLast(), u"102"_s);
+        QCOMPARE(rig.probe.events.count(u"alert"_s), 1);
+    }
+
+    void wrongPassword()
+    {
+        Rig rig;
+        rig.account = { server(), u"bob"_s, "wrong" };
+        QVERIFY(rig.runOnce());
+        QCOMPARE(rig.prompts.texts(), QStringList { u"Bad Password for bob"_s });
+        QCOMPARE(rig.probe.last(u"status"_s), u"Bad Password for bob"_s);
+        QCOMPARE(rig.probe.outcomes.constLast(), MailCheck::Outcome::Failed);
+    }
+
+    void headlessModeNeedsNoDisplay_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("good password") << QByteArray("s3cret pass") << 0;
+        QTest::newRow("wrong password") << QByteArray("nope") << 1;
+    }
+    void headlessModeNeedsNoDisplay()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(int, exitCode);
+        QTemporaryDir home;
+        QFile passwordFile(home.filePath(u"pw"_s));
+        QVERIFY(passwordFile.open(QIODevice::WriteOnly));
+        passwordFile.write(password + "\n");
+        passwordFile.close();
+
+        QProcess vantro;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"DISPLAY"_s);
+        env.remove(u"WAYLAND_DISPLAY"_s);
+        env.remove(u"QT_QPA_PLATFORM"_s);
+        env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+        vantro.setProcessEnvironment(env);
+        vantro.start(QStringLiteral(VANTRO_BINARY),
+                     { u"--check-once"_s, u"--json"_s, u"--server"_s, server(), u"--user"_s, u"bob"_s,
+                       u"--password-file"_s, passwordFile.fileName() });
+        QVERIFY(vantro.waitForFinished(30000));
+        const QByteArray out = vantro.readAllStandardOutput();
+        const QByteArray err = vantro.readAllStandardError();
+        QCOMPARE(vantro.exitCode(), exitCode);
+
+        const QJsonObject result = QJsonDocument::fromJson(out).object();
+        if (exitCode == 0) {
+            QCOMPARE(result.value(u"status"_s).toString(), u" 2 New Message(s),  2 Total."_s);
+            QCOMPARE(result.value(u"new"_s).toInt(), 2);
+            QCOMPARE(result.value(u"total"_s).toInt(), 2);
+            const QJsonArray messages = result.value(u"messages"_s).toArray();
+            QCOMPARE(messages.size(), 2);
+            const QJsonObject second = messages.at(1).toObject();
+            QCOMPARE(second.value(u"number"_s).toInt(), 2);
+            QCOMPARE(second.value(u"from"_s).toString(), u"carl@example.com (Carl)"_s);
+            QCOMPARE(second.value(u"subject"_s).toString(), u"Lunch?"_s);
+            QCOMPARE(second.value(u"date"_s).toString(), u"Tue, 15 Dec 2026 11:40:31 +0100"_s);
+        } else {
+            QVERIFY2(err.contains("Bad Password for bob"), err.constData());
+            QCOMPARE(result.value(u"status"_s).toString(), u"Bad Password for bob"_s);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDovecot)
+#include "tst_dovecot.moc"

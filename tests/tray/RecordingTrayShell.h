@@ -1,0 +1,41 @@
+// A tray shell that keeps every record it is sent and hands out icon handles, for tray tests.
+#pragma once
+
+#include "platform/TrayShell.h"
+#include "tray/NotifyIconData.h"
+
+#include <QList>
+
+#include <map>
+
+class RecordingTrayShell final : public TrayShell {
+public:
+    struct Call {
+        quint32 message = 0;
+        QByteArray bytes;
+        NotifyIconData record;
+    };
+
+    bool notifyIcon(quint32 message, const QByteArray &record) override
+    {
+        calls.append({ message, record, NotifyIconData::fromBytes(record).value_or(NotifyIconData {}) });
+        return true;
+    }
+    quint32 iconHandle(const QIcon &icon) override
+    {
+        if (icon.isNull())
+            return 0;
+        const quint32 handle = m_next++;
+        icons.emplace(handle, icon);
+        return handle;
+    }
+    void releaseIcon(quint32 handle) override { icons.erase(handle); }
+    bool isAvailable() const override { return available; }
+
+    QList<Call> calls;
+    std::map<quint32, QIcon> icons; // handles not yet released
+    bool available = true;
+
+private:
+    quint32 m_next = 0x500;
+};

@@ -1,0 +1,142 @@
+// The new-mail alert over the player: device type rule, command order, reopening on a new file,
+// the player set-up of the load, the file dialog request, and where a bare file name is found.
+#include "support/RecordingPrompts.h"
+#include "tray/AlertFileLookup.h"
+#include "tray/RecordingMediaPlayer.h"
+#include "tray/SoundAlert.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestSoundAlert : public QObject {
+    Q_OBJECT
+
+private slots:
+    void deviceTypeRule_data();
+    void deviceTypeRule();
+    void alertsRewindThenPlay();
+    void reopenClosesThenOpensByRule();
+    void preparePlayer();
+    void chooseFile();
+    void bareNameIsLookedFor();
+};
+
+void TestSoundAlert::deviceTypeRule_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("deviceType");
+
+    QTest::newRow("lower-case .avi") << u"/home/me/clips/new mail.avi"_s << u"AVIVideo"_s;
+    QTest::newRow("bare .avi") << u".avi"_s << u"AVIVideo"_s;
+    QTest::newRow("capital .AVI") << u"/home/me/clips/NEWMAIL.AVI"_s << u"WaveAudio"_s;
+    QTest::newRow("mixed .Avi") << u"clip.Avi"_s << u"WaveAudio"_s;
+    QTest::newRow(".wav") << u"EMail1.wav"_s << u"WaveAudio"_s;
+    QTest::newRow(".avi in the middle") << u"clip.avi.wav"_s << u"WaveAudio"_s;
+    QTest::newRow("no extension") << u"avi"_s << u"WaveAudio"_s;
+    QTest::newRow("empty") << QString() << u"WaveAudio"_s;
+}
+
+void TestSoundAlert::deviceTypeRule()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, deviceType);
+    QCOMPARE(SoundAlert::deviceTypeFor(fileName), deviceType);
+}
+
+void TestSoundAlert::alertsRewindThenPlay()
+{
+    RecordingMediaPlayer player;
+    RecordingPrompts prompts;
+    SoundAlert alert(player, prompts);
+
+    // Two alerts in a row: each starts from the beginning.
+    alert.PlayAlert(0);
+    alert.PlayAlert(0);
+    alert.RewindAlert(0);
+    QCOMPARE(player.log,
+        (QStringList {
+            u"Command=Prev"_s, u"Command=Play"_s, u"Command=Prev"_s, u"Command=Play"_s, u"Command=Prev"_s }));
+    QVERIFY(prompts.shown.isEmpty());
+}
+
+void TestSoundAlert::reopenClosesThenOpensByRule()
+{
+    RecordingMediaPlayer player;
+    RecordingPrompts prompts;
+    SoundAlert alert(player, prompts);
+
+    alert.reopen(u"/clips/you have mail.avi"_s);
+    alert.reopen(u"EMail1.wav"_s);
+    QCOMPARE(player.log,
+        (QStringList { u"Command=Close"_s, u"FileName=/clips/you have mail.avi"_s, u"DeviceType=AVIVideo"_s,
+            u"Command=Open"_s, u"Command=Close"_s, u"FileName=EMail1.wav"_s, u"DeviceType=WaveAudio"_s,
+            u"Command=Open"_s }));
+}
+
+void TestSoundAlert::preparePlayer()
+{
+    RecordingMediaPlayer player;
+    RecordingPrompts prompts;
+    SoundAlert alert(player, prompts);
+    alert.reopen(u"ding.avi"_s);
+    player.log.clear();
+
+    QCOMPARE(alert.preparePlayer(), u"ding.avi"_s);
+    QCOMPARE(player.log,
+        (QStringList { u"Notify=true"_s, u"Wait=false"_s, u"Shareable=false"_s, u"DeviceType=AVIVideo"_s }));
+}
+
+void TestSoundAlert::chooseFile()
+{
+    RecordingMediaPlayer player;
+    RecordingPrompts prompts;
+    SoundAlert alert(player, prompts);
+    prompts.openFileAnswers = { u"/sounds/bell.wav"_s };
+
+    QCOMPARE(alert.chooseFile(), u"/sounds/bell.wav"_s);
+    QCOMPARE(alert.chooseFile(), QString());
+
+    QCOMPARE(prompts.shown.size(), 2);
+    const Prompts::OpenFileRequest &request = prompts.shown[0].request;
+    QCOMPARE(request.filter, u"Wave Sound Files (*.wav)|*.wav|AVI Movie (*.avi)|*.avi"_s);
+    QCOMPARE(request.filterIndex, 1);
+    QVERIFY(request.hideReadOnly);
+    // Asking alone touches the player not at all.
+    QVERIFY(player.log.isEmpty());
+}
+
+void TestSoundAlert::bareNameIsLookedFor()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(QDir(work.path()).mkdir(u"sub"_s));
+    for (const QString &name : { u"chime-for-test.wav"_s, u"sub/other.wav"_s }) {
+        QFile file(work.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+    }
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+
+    const QString inWorkingFolder = locateAlertFile(u"chime-for-test.wav"_s);
+    const QString withFolder = locateAlertFile(u"sub/other.wav"_s);
+    const QString absolute = locateAlertFile(work.filePath(u"sub/other.wav"_s));
+    const QString missing = locateAlertFile(u"no-such-alert.wav"_s);
+    const QString bareButOnlyInSub = locateAlertFile(u"other.wav"_s);
+    QVERIFY(QDir::setCurrent(before));
+
+    const QString root = QDir(work.path()).canonicalPath();
+    QCOMPARE(QFileInfo(inWorkingFolder).canonicalFilePath(), root + u"/chime-for-test.wav"_s);
+    QCOMPARE(QFileInfo(withFolder).canonicalFilePath(), root + u"/sub/other.wav"_s);
+    QCOMPARE(QFileInfo(absolute).canonicalFilePath(), root + u"/sub/other.wav"_s);
+    QCOMPARE(missing, QString());
+    QCOMPARE(bareButOnlyInSub, QString());
+    QCOMPARE(locateAlertFile(QString()), QString());
+}
+
+QTEST_GUILESS_MAIN(TestSoundAlert)
+#include "tst_soundalert.moc"
