@@ -145,6 +145,10 @@ MainControls::MainControls(QWidget *window)
     Txt_lastStatus = statusLine(window, u"Unknown"_s, at(1920, 4320, 3735, 300));
     txt_winsock = statusLine(window, u"Unknown"_s, at(120, 4680, 5415, 300));
 
+    // Enter on a focused button presses that button, as on the desktop the window comes from.
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        button->setAutoDefault(true);
+
     // Tab order follows the form from top to bottom.
     QWidget::setTabOrder(Cmb_Server, Cmb_Name);
     QWidget::setTabOrder(Cmb_Name, Txt_Pass);

@@ -21,6 +21,7 @@
 #include "tray/cSysTray.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -222,6 +223,16 @@ void VantroMain::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && !m_unloaded)
         m_trayInteraction->windowResized();
+}
+
+void VantroMain::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses the default button from any field; a focused button takes it itself.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        m_ui.Butn_Check->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void VantroMain::closeEvent(QCloseEvent *event)

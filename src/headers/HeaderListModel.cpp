@@ -128,7 +128,8 @@ int HeaderListModel::columnCount(const QModelIndex &parent) const
 
 QVariant HeaderListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+    // Views ask for the invalid index too (e.g. for the header's size): no row, no text.
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
         return {};
     return QString(cellView(storedAt(index.row()), index.column()));
 }
