@@ -29,6 +29,35 @@ class TestLifecycle : public QObject {
     }
 
 private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("output"); // expected in standard output or error
+        QTest::newRow("version") << QStringList { u"--version"_s } << 0 << QByteArray("Vantro Version 1.14 Rev. 20\n");
+        QTest::newRow("unknown option") << QStringList { u"--check-once"_s, u"--bogus"_s } << 2
+                                        << QByteArray("Unknown option 'bogus'.");
+        QTest::newRow("bad time-out") << QStringList { u"--check-once"_s, u"--timeout"_s, u"soon"_s } << 2
+                                      << QByteArray("--timeout");
+        QTest::newRow("nothing stored yet") << QStringList { u"--check-once"_s } << 1
+                                            << QByteArray("Password Not Entered!");
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, output);
+        QTemporaryDir home;
+        QProcess vantro;
+        vantro.setProcessEnvironment(environment(home.path(), false));
+        vantro.start(QStringLiteral(VANTRO_BINARY), arguments);
+        QVERIFY(vantro.waitForFinished(20000));
+        QCOMPARE(vantro.exitCode(), exitCode);
+        const QByteArray all = vantro.readAllStandardOutput() + vantro.readAllStandardError();
+        QVERIFY2(all.contains(output), all.constData());
+        QVERIFY(!QFile::exists(home.filePath(u"Vantro/Vantro.ini"_s))); // never writes the settings
+    }
+
     void sigtermEndsThroughTheUnload()
     {
         QTemporaryDir home;

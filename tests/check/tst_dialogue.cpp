@@ -50,6 +50,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("greeting refused") << 0 << QByteArray("-ERR go away\r\n") << u"Couldn't Connect"_s;
         QTest::newRow("lower-case ok is not positive") << 0 << QByteArray("+ok hi\r\n") << u"Couldn't Connect"_s;
+        QTest::newRow("a megabyte of bytes, NUL included")
+            << 0 << QByteArray(1 << 20, '\0') + QByteArray(256, '\xff') << u"Couldn't Connect"_s;
         QTest::newRow("user refused") << 1 << QByteArray("-ERR who\r\n") << u"Bad User Name"_s;
         QTest::newRow("password refused") << 2 << QByteArray("-ERR [AUTH] Authentication failed.\r\n")
                                           << u"Bad Password for bob"_s;

@@ -3,6 +3,7 @@
 #include "check/CheckProbe.h"
 #include "check/HeaderRetrieval.h"
 #include "check/MailCheck.h"
+#include "check/SessionLog.h"
 #include "fixtures/ScriptedServer.h"
 #include "platform/TcpSocketControl.h"
 #include "support/RecordingPrompts.h"
@@ -175,6 +176,39 @@ H
         QCOMPARE(rig.probe.headerEvents().constLast(), u"green"_s);
         QCOMPARE(rig.probe.last(u"status"_s), MailCheck::notCompletedText());
         QTRY_VERIFY(rig.server.receivedLines(0).contains("quit"));
+    }
+
+    void loggedSessionReplaysAsAScript()
+    {
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath(u"session.log"_s);
+        {
+            Rig rig;
+            const auto log = SessionLog::open(logPath);
+            QVERIFY(log);
+            rig.check.setSessionLog(log.get());
+            QVERIFY(rig.run(uR"(S: +OK 1 200
+C: TOP 1 300
+R: +OK\r\nSubject: logged\r\n\r\nbody\r\n.\r\n
+C: quit
+)"_s));
+            QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Completed });
+        }
+        QFile file(logPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray logged = file.readAll();
+        QVERIFY(logged.contains("C: pass ******\n"));
+        QVERIFY(!logged.contains("pw"));
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+        // The log is a script: a second check against it runs the same dialogue.
+        Rig replay;
+        QVERIFY(replay.server.addScriptFile(logPath));
+        QVERIFY(replay.server.listen());
+        replay.check.StartCheck();
+        QTRY_COMPARE(replay.probe.outcomes, QList { MailCheck::Outcome::Completed });
+        QCOMPARE(replay.server.mismatch(), QString());
+        QCOMPARE(replay.probe.blocks, QList<QByteArray> { "+OK\r\nSubject: logged\r\n\r\nbody\r\n.\r\n" });
     }
 
     void oversizeReplyEndsTheCheck()

@@ -1,0 +1,123 @@
+// The socket control over a real loopback connection: states, events and error numbers.
+#include "fixtures/ScriptedServer.h"
+#include "platform/TcpSocketControl.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestSocketControl : public QObject {
+    Q_OBJECT
+private slots:
+    void splitHostPort_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("bare host") << u"pop.example.com"_s << u"pop.example.com"_s << 110;
+        QTest::newRow("host and port") << u"pop.example.com:1110"_s << u"pop.example.com"_s << 1110;
+        QTest::newRow("bracketed IPv6 and port") << u"[::1]:1110"_s << u"::1"_s << 1110;
+        QTest::newRow("bracketed IPv6") << u"[::1]"_s << u"::1"_s << 110;
+        QTest::newRow("bare IPv6 keeps the default") << u"fe80::1"_s << u"fe80::1"_s << 110;
+        QTest::newRow("port out of range is part of the name") << u"host:70000"_s << u"host:70000"_s << 110;
+        QTest::newRow("empty port") << u"host:"_s << u"host:"_s << 110;
+    }
+    void splitHostPort()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const auto endpoint = TcpSocketControl::splitHostPort(text, 110);
+        QCOMPARE(endpoint.host, host);
+        QCOMPARE(int(endpoint.port), port);
+    }
+
+    void connectTalkAndPeerClose()
+    {
+        ScriptedServer server;
+        server.addScript(u"S: +OK hello\nC: quit\nX\n"_s);
+        QVERIFY(server.listen());
+        TcpSocketControl socket;
+        QSignalSpy connected(&socket, &SocketControl::connected);
+        QSignalSpy arrived(&socket, &SocketControl::dataArrival);
+        QSignalSpy closed(&socket, &SocketControl::closed);
+        QSignalSpy errors(&socket, &SocketControl::error);
+        socket.setRemoteHost(u"127.0.0.1:"_s + QString::number(server.port()));
+        socket.Connect();
+        QCOMPARE(socket.State(), qint16(SocketControl::sckConnecting));
+        QTRY_COMPARE(connected.size(), 1);
+        QCOMPARE(socket.State(), qint16(SocketControl::sckConnected));
+        QTRY_VERIFY(!arrived.isEmpty());
+        QCOMPARE(socket.GetData(), QByteArray("+OK hello\r\n"));
+        QCOMPARE(socket.GetData(), QByteArray());
+        socket.SendData("quit\r\n");
+        QTRY_COMPARE(closed.size(), 1);
+        QVERIFY(errors.isEmpty()); // the peer closing is no error
+        QCOMPARE(socket.State(), qint16(SocketControl::sckClosing));
+        socket.Close();
+        QCOMPARE(socket.State(), qint16(SocketControl::sckClosed));
+        QCOMPARE(server.mismatch(), QString());
+    }
+
+    void closeRaisesNoEventAndStillSendsWhatWasWritten()
+    {
+        ScriptedServer server;
+        server.addScript(u"C: quit\nX\n"_s);
+        QVERIFY(server.listen());
+        TcpSocketControl socket;
+        QSignalSpy closed(&socket, &SocketControl::closed);
+        socket.setRemoteHost(server.host());
+        socket.setRemotePort(server.port());
+        socket.Connect();
+        QTRY_COMPARE(socket.State(), qint16(SocketControl::sckConnected));
+        socket.SendData("quit\r\n");
+        socket.Close();
+        QCOMPARE(socket.State(), qint16(SocketControl::sckClosed));
+        QTRY_VERIFY(server.finished());
+        QCOMPARE(server.mismatch(), QString());
+        QTest::qWait(50);
+        QVERIFY(closed.isEmpty());
+    }
+
+    void refusedConnectionIsReportedAsAnError()
+    {
+        QTcpServer probe; // a port nobody listens on
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        TcpSocketControl socket;
+        QSignalSpy errors(&socket, &SocketControl::error);
+        socket.setRemoteHost(u"127.0.0.1:"_s + QString::number(port));
+        socket.Connect();
+        QVERIFY(errors.isEmpty()); // never from inside Connect()
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(errors.at(0).at(0).toInt(), 10061);
+        QVERIFY(!errors.at(0).at(1).toString().isEmpty());
+        QCOMPARE(socket.State(), qint16(SocketControl::sckError));
+    }
+
+    void errorNumbers_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("wasConnected");
+        QTest::addColumn<int>("number");
+        QTest::newRow("host not found") << int(QAbstractSocket::HostNotFoundError) << false << 11004;
+        QTest::newRow("refused") << int(QAbstractSocket::ConnectionRefusedError) << false << 10061;
+        QTest::newRow("unreachable") << int(QAbstractSocket::NetworkError) << false << 10065;
+        QTest::newRow("network failure when connected") << int(QAbstractSocket::NetworkError) << true << 10053;
+        QTest::newRow("time-out") << int(QAbstractSocket::SocketTimeoutError) << false << 10060;
+        QTest::newRow("address in use") << int(QAbstractSocket::AddressInUseError) << false << 10048;
+    }
+    void errorNumbers()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, wasConnected);
+        QFETCH(int, number);
+        QCOMPARE(TcpSocketControl::winsockError(QAbstractSocket::SocketError(error), wasConnected).first, number);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSocketControl)
+#include "tst_socketcontrol.moc"
