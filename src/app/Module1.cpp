@@ -2,6 +2,7 @@
 
 #include "app/HeadlessCheck.h"
 #include "app/PasswordCrypt.h"
+#include "app/ProgramLifetime.h"
 #include "app/StoredSettings.h"
 #include "app/VantroMain.h"
 #include "check/SessionLog.h"
@@ -64,8 +65,7 @@ int runWindows(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(u"Vantro"_s);
     QCoreApplication::setApplicationName(u"Vantro"_s);
-    // The program ends when the main window has unloaded and no preview or finger window is
-    // left, not when the last visible window closes (the main window may sit in the tray).
+    // ProgramLifetime decides when the program ends (the main window may sit in the tray).
     QApplication::setQuitOnLastWindowClosed(false);
 
     TcpSocketControl socket;
@@ -80,17 +80,8 @@ int runWindows(int argc, char **argv)
                                    sessionLog.get() });
     prompts.setParent(&main);
 
-    auto endWhenNoWindowIsLeft = [] {
-        for (QWidget *window : QApplication::topLevelWidgets())
-            if (window->isVisible())
-                return;
-        QCoreApplication::quit();
-    };
-    QObject::connect(&main, &VantroMain::unloaded, &app, endWhenNoWindowIsLeft, Qt::QueuedConnection);
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&] {
-        if (main.isUnloaded())
-            endWhenNoWindowIsLeft();
-    });
+    ProgramLifetime lifetime([] { QCoreApplication::quit(); });
+    QObject::connect(&main, &VantroMain::unloaded, &lifetime, &ProgramLifetime::mainUnloaded, Qt::QueuedConnection);
     // Logging out, SIGTERM and Ctrl+C go through the normal unload, so nothing typed is lost.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &main, [&](QSessionManager &) { main.unload(); });
     TerminationSignals termination;

@@ -1,5 +1,7 @@
 #include "check/HeaderRetrieval.h"
 
+#include <QByteArrayMatcher>
+
 void HeaderRetrieval::reset()
 {
     m_buffer.clear();
@@ -21,10 +23,11 @@ HeaderRetrieval::Progress HeaderRetrieval::append(const QByteArray &data)
         return m_progress;
     }
 
-    static const QByteArray terminator = QByteArrayLiteral("\r\n.\r\n");
+    // A prepared matcher skips ahead by the terminator's length; indexOf hashes every byte.
+    static const QByteArrayMatcher terminator(QByteArrayLiteral("\r\n.\r\n"));
     // The terminator may straddle the previous arrival: look back only as far as it is long.
-    const qsizetype from = qMax<qsizetype>(0, m_scanFrom - (terminator.size() - 1));
-    if (m_buffer.indexOf(terminator, from) >= 0)
+    const qsizetype from = qMax<qsizetype>(0, m_scanFrom - (terminator.pattern().size() - 1));
+    if (terminator.indexIn(m_buffer, from) >= 0)
         return m_progress = Progress::Complete;
     m_scanFrom = m_buffer.size();
     if (m_buffer.size() > m_maxReply)
