@@ -63,6 +63,8 @@ int runHeadless(int argc, char **argv)
 int runWindows(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // As early as can be: a SIGTERM from here on ends the program through the unload below.
+    TerminationSignals termination;
     QCoreApplication::setOrganizationName(u"Vantro"_s);
     QCoreApplication::setApplicationName(u"Vantro"_s);
     // ProgramLifetime decides when the program ends (the main window may sit in the tray).
@@ -84,7 +86,6 @@ int runWindows(int argc, char **argv)
     QObject::connect(&main, &VantroMain::unloaded, &lifetime, &ProgramLifetime::mainUnloaded, Qt::QueuedConnection);
     // Logging out, SIGTERM and Ctrl+C go through the normal unload, so nothing typed is lost.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &main, [&](QSessionManager &) { main.unload(); });
-    TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &app, [&] {
         main.unload();
         QCoreApplication::quit();
@@ -93,6 +94,8 @@ int runWindows(int argc, char **argv)
 
     main.load();
     QCoreApplication::processEvents();
+    if (main.isUnloaded())
+        return 0; // ended while starting
     main.showLoaded();
     return QApplication::exec();
 }

@@ -28,6 +28,17 @@ class TestLifecycle : public QObject {
         return env;
     }
 
+    static bool catchesSigterm(qint64 pid)
+    {
+        QFile status(u"/proc/%1/status"_s.arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+        return false;
+    }
+
 private slots:
     void commandLine_data()
     {
@@ -65,7 +76,9 @@ private slots:
         vantro.setProcessEnvironment(environment(home.path(), true)); // offscreen, from the test's settings
         vantro.start(QStringLiteral(VANTRO_BINARY), {});
         QVERIFY(vantro.waitForStarted());
-        QTest::qWait(1500); // let it load; it shows no sign of being ready
+        // Ready for the signal once it catches SIGTERM (bit 15 of the caught-signal mask).
+        QVERIFY(QTest::qWaitFor([&] { return catchesSigterm(vantro.processId()); }, 20000));
+        QTest::qWait(200); // and usually in the middle of loading
         ::kill(pid_t(vantro.processId()), SIGTERM);
         QVERIFY(vantro.waitForFinished(20000));
         QCOMPARE(vantro.exitStatus(), QProcess::NormalExit);
