@@ -2,40 +2,17 @@
 
 #include "about/ProgramInfo.h"
 #include "about/frmAboutMore.h"
+#include "common/Twips.h"
+#include "platform/IconResource.h"
 #include "platform/ShellOpener.h"
+#include "platform/WindowLook.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
-#include <QSvgRenderer>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-// The picture is drawn once, at the screen's pixel density, and kept.
-QPixmap aboutPicture(QSize size, qreal pixelRatio)
-{
-    QPixmap pixmap(size * pixelRatio);
-    pixmap.setDevicePixelRatio(pixelRatio);
-    pixmap.fill(Qt::white);
-    QSvgRenderer renderer(u":/about/about.svg"_s);
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return pixmap;
-}
-
-} // namespace
 
 frmAbout::frmAbout(ShellOpener &shell, QWidget *mainWindow)
     : QDialog(mainWindow, Qt::Tool | Qt::FramelessWindowHint)
@@ -45,42 +22,38 @@ frmAbout::frmAbout(ShellOpener &shell, QWidget *mainWindow)
     setObjectName(u"frmAbout"_s);
     setWindowTitle(ProgramInfo::productName());
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(5085 / 15, 5265 / 15);
+    setFixedSize(twipsToPixels(5085), twipsToPixels(5265));
 
     m_picture = new QLabel(this);
     m_picture->setObjectName(u"Picture"_s);
     m_picture->setGeometry(rect());
-    m_picture->setPixmap(aboutPicture(size(), devicePixelRatioF()));
+    // Drawn once, at the screen's pixel density, and kept.
+    m_picture->setPixmap(renderPicture(u":/about/about.svg"_s, size(), devicePixelRatioF(), Qt::white));
     m_picture->setCursor(Qt::PointingHandCursor);
     m_picture->installEventFilter(this);
 
     // Over the picture; a click on it is a click on the picture.
     m_label1 = new QLabel(u"Click image to visit WebSite"_s, this);
     m_label1->setObjectName(u"Label1"_s);
-    m_label1->setGeometry(twips(120, 4080, 4845, 300));
+    m_label1->setGeometry(twipsRect(120, 4080, 4845, 300));
     m_label1->setAlignment(Qt::AlignCenter);
     m_label1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_moreButton = new QPushButton(u"More"_s, this);
     m_moreButton->setObjectName(u"butn_more"_s);
-    m_moreButton->setGeometry(twips(120, 4500, 1455, 600));
+    m_moreButton->setGeometry(twipsRect(120, 4500, 1455, 600));
     m_moreButton->setCursor(Qt::ArrowCursor);
 
     m_okButton = new QPushButton(u"Ok"_s, this);
     m_okButton->setObjectName(u"butn_ok"_s);
-    m_okButton->setGeometry(twips(3510, 4500, 1455, 600));
-    QFont okFont(u"Comic Sans MS"_s);
-    okFont.setPointSizeF(15.75);
-    okFont.setBold(true);
-    m_okButton->setFont(okFont);
+    m_okButton->setGeometry(twipsRect(3510, 4500, 1455, 600));
+    m_okButton->setFont(comicSans(15.75, true));
     m_okButton->setCursor(Qt::ArrowCursor);
 
     connect(m_moreButton, &QPushButton::clicked, this, &frmAbout::butn_more_Click);
     connect(m_okButton, &QPushButton::clicked, this, &frmAbout::butn_ok_Click);
 
-    const QScreen *screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(*this);
 }
 
 frmAbout::~frmAbout() = default;

@@ -1,37 +1,16 @@
 #include "about/frmAboutMore.h"
 
 #include "about/ProgramInfo.h"
+#include "common/Twips.h"
+#include "platform/IconResource.h"
 #include "platform/ShellOpener.h"
 
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
-#include <QSvgRenderer>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-QPixmap logoPicture(QSize size, qreal pixelRatio)
-{
-    QPixmap pixmap(size * pixelRatio);
-    pixmap.setDevicePixelRatio(pixelRatio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(u":/about/logo.svg"_s);
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return pixmap;
-}
-
-} // namespace
 
 frmAboutMore::frmAboutMore(ShellOpener &shell, QWidget *owner)
     : QDialog(owner,
@@ -41,29 +20,30 @@ frmAboutMore::frmAboutMore(ShellOpener &shell, QWidget *owner)
 {
     setObjectName(u"frmAboutMore"_s);
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(4215 / 15, 4065 / 15);
+    setFixedSize(twipsToPixels(4215), twipsToPixels(4065));
     setWindowTitle(u"About "_s + ProgramInfo::productName());
 
     m_logoButton = new QPushButton(this);
     m_logoButton->setObjectName(u"butn_logo"_s);
-    m_logoButton->setGeometry(twips(120, 120, 3975, 840));
+    m_logoButton->setGeometry(twipsRect(120, 120, 3975, 840));
     const QSize logoSize(250, 48);
-    m_logoButton->setIcon(QIcon(logoPicture(logoSize, devicePixelRatioF())));
+    m_logoButton->setIcon(
+        QIcon(renderPicture(u":/about/logo.svg"_s, logoSize, devicePixelRatioF(), Qt::transparent)));
     m_logoButton->setIconSize(logoSize);
     m_logoButton->setAutoDefault(false);
 
-    QLabel *version = addLabel("Label9", ProgramInfo::versionText(), twips(120, 1020, 3975, 255));
+    QLabel *version = addLabel("Label9", ProgramInfo::versionText(), twipsRect(120, 1020, 3975, 255));
     version->setAlignment(Qt::AlignCenter);
-    addLabel("Label2", u"Written by the Vantro developers."_s, twips(120, 1320, 3975, 240))
+    addLabel("Label2", u"Written by the Vantro developers."_s, twipsRect(120, 1320, 3975, 240))
         ->setAlignment(Qt::AlignCenter);
-    addLabel("Label3", u"Pictures drawn by the Vantro developers."_s, twips(120, 1560, 3975, 240))
+    addLabel("Label3", u"Pictures drawn by the Vantro developers."_s, twipsRect(120, 1560, 3975, 240))
         ->setAlignment(Qt::AlignCenter);
-    addLabel("Label6", u"Find us on the web at:"_s, twips(120, 1860, 3975, 240));
-    m_label7 = addLabel("Label7", ProgramInfo::makerWebAddress(), twips(360, 2100, 3735, 240));
-    addLabel("Label11", u"Or Email Us at:"_s, twips(120, 2400, 3975, 240));
-    m_label12 = addLabel("Label12", ProgramInfo::makerMailAddress(), twips(360, 2640, 3735, 240));
-    addLabel("Label4", u"Copyright \u00a9 the Vantro developers."_s, twips(120, 2940, 3975, 240));
-    addLabel("Label5", u"All trademarks belong to their owners."_s, twips(120, 3180, 3975, 240));
+    addLabel("Label6", u"Find us on the web at:"_s, twipsRect(120, 1860, 3975, 240));
+    m_label7 = addLabel("Label7", ProgramInfo::makerWebAddress(), twipsRect(360, 2100, 3735, 240));
+    addLabel("Label11", u"Or Email Us at:"_s, twipsRect(120, 2400, 3975, 240));
+    m_label12 = addLabel("Label12", ProgramInfo::makerMailAddress(), twipsRect(360, 2640, 3735, 240));
+    addLabel("Label4", u"Copyright \u00a9 the Vantro developers."_s, twipsRect(120, 2940, 3975, 240));
+    addLabel("Label5", u"All trademarks belong to their owners."_s, twipsRect(120, 3180, 3975, 240));
 
     // The two addresses in the system's highlight colour.
     for (QLabel *link : { m_label7, m_label12 }) {
@@ -75,7 +55,7 @@ frmAboutMore::frmAboutMore(ShellOpener &shell, QWidget *owner)
 
     m_okButton = new QPushButton(u"OK"_s, this);
     m_okButton->setObjectName(u"butn_ok"_s);
-    m_okButton->setGeometry(twips(3015, 3525, 1080, 405));
+    m_okButton->setGeometry(twipsRect(3015, 3525, 1080, 405));
     m_okButton->setDefault(true);
 
     connect(m_logoButton, &QPushButton::clicked, this, &frmAboutMore::butn_logo_Click);

@@ -1,21 +1,14 @@
 #include "app/MainControls.h"
 
 #include "app/WrappingButton.h"
+#include "common/Twips.h"
+#include "platform/WindowLook.h"
 
 #include <QFont>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QFont comic(double points, bool bold = false, bool italic = false)
-{
-    QFont font(u"Comic Sans MS"_s);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
 
 QFont sansSerif()
 {
@@ -36,7 +29,7 @@ Control *make(QWidget *window, const QRect &place, Control *control)
 QLabel *label(QWidget *window, const QString &caption, const QRect &place, bool rightAligned)
 {
     auto *l = make(window, place, new QLabel(caption));
-    l->setFont(comic(11.25));
+    l->setFont(comicSans(11.25));
     l->setAlignment((rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     l->setTextFormat(Qt::PlainText);
     return l;
@@ -48,7 +41,7 @@ QLineEdit *statusLine(QWidget *window, const QString &text, const QRect &place)
     auto *box = make(window, place, new QLineEdit(text));
     box->setReadOnly(true);
     box->setFrame(false);
-    box->setFont(comic(11.25));
+    box->setFont(comicSans(11.25));
     box->setFocusPolicy(Qt::ClickFocus);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
@@ -69,11 +62,6 @@ QComboBox *accountCombo(QWidget *window, const QString &tip, const QRect &place)
 
 } // namespace
 
-QRect MainControls::twipsRect(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
 QRect MainControls::playerPlace()
 {
     return twipsRect(2400, 2160, 840, 450);
@@ -81,13 +69,13 @@ QRect MainControls::playerPlace()
 
 QSize MainControls::clientSize()
 {
-    return QSize(px(5655), px(5070));
+    return QSize(twipsToPixels(5655), twipsToPixels(5070));
 }
 
 MainControls::MainControls(QWidget *window)
 {
-    window->setFont(comic(9.75));
-    const auto at = &MainControls::twipsRect;
+    window->setFont(comicSans(9.75));
+    const auto at = &twipsRect;
 
     Label1 = label(window, u"Mail Server :"_s, at(-120, 240, 1455, 375), true);
     Cmb_Server = accountCombo(window, u"Mail Server name"_s, at(1440, 240, 3255, 315));
@@ -100,15 +88,15 @@ MainControls::MainControls(QWidget *window)
     Txt_Pass->setFont(sansSerif());
 
     butn_remove = make(window, at(4800, 240, 735, 1095), new WrappingButton(u"&Remove This User"_s));
-    butn_remove->setFont(comic(9));
+    butn_remove->setFont(comicSans(9));
 
     Butn_Check = make(window, at(120, 1440, 2655, 495), new QPushButton(u"&Check Mail Now!"_s));
     Butn_Check->setToolTip(u"Connect to Mail Server"_s);
-    Butn_Check->setFont(comic(14.25));
+    Butn_Check->setFont(comicSans(14.25));
     Butn_Check->setDefault(true);
     Butn_Check->setAutoDefault(true);
     butn_disphead = make(window, at(2880, 1440, 1575, 495), new QPushButton(u"&View Headers"_s));
-    butn_disphead->setFont(comic(9.75, true, true));
+    butn_disphead->setFont(comicSans(9.75, true, true));
     Butn_Cancel = make(window, at(4560, 1440, 975, 495), new QPushButton(u"C&ancel"_s));
     Butn_Cancel->setToolTip(u"Abort connection"_s);
 
@@ -116,10 +104,10 @@ MainControls::MainControls(QWidget *window)
     Label6->setWordWrap(true);
     Buttn_changeSnd = make(window, at(3360, 2160, 2175, 495), new QPushButton(u"Change &Sound/Clip"_s));
     Buttn_changeSnd->setToolTip(u"Change the sound or AVI clip that is played when new mail arrives"_s);
-    Buttn_changeSnd->setFont(comic(11.25));
+    Buttn_changeSnd->setFont(comicSans(11.25));
     Txt_SndFile = make(window, at(120, 2760, 4695, 420), new QLineEdit);
     Txt_SndFile->setReadOnly(true);
-    Txt_SndFile->setFont(comic(11.25));
+    Txt_SndFile->setFont(comicSans(11.25));
     QPalette soundPalette = Txt_SndFile->palette();
     soundPalette.setColor(QPalette::Base, soundPalette.color(QPalette::Midlight));
     Txt_SndFile->setPalette(soundPalette);
@@ -131,7 +119,7 @@ MainControls::MainControls(QWidget *window)
     Txt_Interval->setAlignment(Qt::AlignCenter);
     Txt_Interval->setMaxLength(3);
     Txt_Interval->setToolTip(u"Interval in minutes"_s);
-    Txt_Interval->setFont(comic(11.25));
+    Txt_Interval->setFont(comicSans(11.25));
     Label8 = label(window, u"Minutes"_s, at(2040, 3360, 855, 375), false);
     butn_hide = make(window, at(3000, 3240, 1215, 495), new QPushButton(u"&Hide"_s));
     butn_hide->setToolTip(u"Hide window, click icon in taskbar to restore"_s);

@@ -44,7 +44,4 @@ struct MainControls {
     static QRect playerPlace();
     // The window's inner size.
     static QSize clientSize();
-    // Twips (1/1440 inch) to pixels at 96 dpi; Qt scales for other screens.
-    static constexpr int px(int twips) { return twips / 15; }
-    static QRect twipsRect(int left, int top, int width, int height);
 };

@@ -6,6 +6,7 @@
 #include "app/StoredSettings.h"
 #include "app/WrappingButton.h"
 #include "common/NumericValue.h"
+#include "common/Twips.h"
 #include "finger/AuthorFinger.h"
 #include "finger/FingerWindows.h"
 #include "finger/frmFinger.h"
@@ -48,7 +49,7 @@ VantroMain::VantroMain(MainServices services, QWidget *parent)
     setObjectName(u"VantroMain"_s);
     setWindowTitle(u"Vantro"_s);
     setFixedSize(MainControls::clientSize());
-    move(MainControls::px(4665), MainControls::px(3300));
+    move(twipsToPixels(4665), twipsToPixels(3300));
     setWindowIcon(iconResource(1));
 
     m_accountFields = std::make_unique<AccountFields>(m_ui.Cmb_Server, m_ui.Cmb_Name, m_ui.Txt_Pass,

@@ -1,6 +1,7 @@
 #include "finger/FingerWindows.h"
 
 #include "finger/frmFinger.h"
+#include "platform/WindowLook.h"
 
 FingerWindows::FingerWindows(Prompts &prompts, quint16 fingerPort)
     : m_prompts(prompts)
@@ -28,8 +29,6 @@ frmFinger &FingerWindows::show(QWidget *owner)
     // An open window keeps the owner it was made with.
     if (!m_window)
         m_window = new frmFinger(m_prompts, m_fingerPort, owner);
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    bringToFront(*m_window);
     return *m_window;
 }

@@ -1,9 +1,10 @@
 #include "finger/frmFinger.h"
 
-#include "finger/RoundLight.h"
+#include "common/Twips.h"
 #include "platform/Prompts.h"
+#include "platform/ShapeLight.h"
+#include "platform/WindowLook.h"
 
-#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,19 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Places are designed in twips, 15 to a pixel.
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-QFont comicSans()
-{
-    QFont font(u"Comic Sans MS"_s);
-    font.setPointSizeF(9.75);
-    return font;
-}
 
 const QColor IdleUpper(0, 255, 0);
 const QColor IdleLower(64, 0, 0);
@@ -46,36 +34,36 @@ frmFinger::frmFinger(Prompts &prompts, quint16 fingerPort, QWidget *owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"Vantro - Finger an E-Mail Address"_s);
-    setFixedSize(5610 / 15, 3735 / 15);
+    setFixedSize(twipsToPixels(5610), twipsToPixels(3735));
 
     m_label1 = new QLabel(u"Email:"_s, this);
     m_label1->setObjectName(u"Label1"_s);
-    m_label1->setGeometry(twips(360, 165, 615, 255));
+    m_label1->setGeometry(twipsRect(360, 165, 615, 255));
     m_label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    m_label1->setFont(comicSans());
+    m_label1->setFont(comicSans(9.75));
 
     m_email = new QLineEdit(this);
     m_email->setObjectName(u"txt_email"_s);
-    m_email->setGeometry(twips(960, 120, 3015, 390));
-    m_email->setFont(comicSans());
+    m_email->setGeometry(twipsRect(960, 120, 3015, 390));
+    m_email->setFont(comicSans(9.75));
 
     m_fingerButton = new QPushButton(u"Finger User"_s, this);
     m_fingerButton->setObjectName(u"butn_Finger"_s);
-    m_fingerButton->setGeometry(twips(4080, 120, 1455, 495));
-    m_fingerButton->setFont(comicSans());
+    m_fingerButton->setGeometry(twipsRect(4080, 120, 1455, 495));
+    m_fingerButton->setFont(comicSans(9.75));
     m_fingerButton->setDefault(true);
 
-    m_shape1 = new RoundLight(QColor(0, 128, 0), QColor(0, 255, 0), this);
+    m_shape1 = new ShapeLight(QColor(0, 128, 0), QColor(0, 255, 0), this);
     m_shape1->setObjectName(u"Shape1"_s);
-    m_shape1->setGeometry(twips(120, 120, 175, 175));
-    m_shape2 = new RoundLight(QColor(128, 0, 0), QColor(255, 0, 0), this);
+    m_shape1->setGeometry(twipsRect(120, 120, 175, 175));
+    m_shape2 = new ShapeLight(QColor(128, 0, 0), QColor(255, 0, 0), this);
     m_shape2->setObjectName(u"Shape2"_s);
-    m_shape2->setGeometry(twips(120, 360, 175, 175));
+    m_shape2->setGeometry(twipsRect(120, 360, 175, 175));
 
     // Finger replies come from outside: plain text only, never rich text.
     m_respBox = new QPlainTextEdit(this);
     m_respBox->setObjectName(u"txt_resp"_s);
-    m_respBox->setGeometry(twips(120, 720, 5415, 2895));
+    m_respBox->setGeometry(twipsRect(120, 720, 5415, 2895));
     m_respBox->setReadOnly(true);
     m_respBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -179,14 +167,14 @@ QString frmFinger::displayable(const QString &replyLine)
 
 void frmFinger::ShowIdleLights()
 {
-    m_shape1->setFillColor(IdleUpper);
-    m_shape2->setFillColor(IdleLower);
+    m_shape1->setFill(IdleUpper);
+    m_shape2->setFill(IdleLower);
 }
 
 void frmFinger::ShowBusyLights()
 {
-    m_shape1->setFillColor(BusyUpper);
-    m_shape2->setFillColor(BusyLower);
+    m_shape1->setFill(BusyUpper);
+    m_shape2->setFill(BusyLower);
 }
 
 std::optional<FingerTarget> frmFinger::SplitFingerAddress()

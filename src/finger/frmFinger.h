@@ -16,7 +16,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
-class RoundLight;
+class ShapeLight;
 
 class frmFinger : public QWidget {
     Q_OBJECT
@@ -57,8 +57,8 @@ private:
     QLabel *m_label1;
     QLineEdit *m_email;
     QPushButton *m_fingerButton;
-    RoundLight *m_shape1;
-    RoundLight *m_shape2;
+    ShapeLight *m_shape1;
+    ShapeLight *m_shape2;
     QPlainTextEdit *m_respBox;
     QTimer *m_timer;
     FingerComponent *m_finger;

@@ -2,17 +2,18 @@
 // itself and its sorting live in HeaderListModel.
 #include "headers/Headers.h"
 
+#include "common/Twips.h"
 #include "headers/HeaderListModel.h"
 #include "headers/MessageFields.h"
-#include "headers/StatusLight.h"
 #include "headers/frmMailView.h"
+#include "platform/ShapeLight.h"
+#include "platform/WindowLook.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QSizeGrip>
 #include <QTimer>
 #include <QToolButton>
@@ -24,21 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int TwipsPerPixel = 15;
-
-QRect twips(int left, int top, int width, int height)
-{
-    return { left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel, height / TwipsPerPixel };
-}
-
-QFont comicSans(qreal pointSize, bool bold = false)
-{
-    QFont font(u"Comic Sans MS"_s);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
-}
 
 const std::array<QString, HeaderListModel::ColumnCount> ColumnKeys = { u"from"_s, u"subj"_s, u"dte"_s };
 
@@ -54,7 +40,7 @@ Headers::Headers(QWidget *parent)
     , m_picture1(new QLabel(this))
     , m_lblCaption(new QLabel(u"Label1"_s, this))
     , m_butnClose(new QToolButton(this))
-    , m_shape2(new StatusLight(this))
+    , m_shape2(new ShapeLight(QColor(128, 0, 0), BrightRed, this))
     , m_listView1(new QTreeView(this))
     , m_butnFinger(new QPushButton(u"Finger"_s, this))
     , m_butnView(new QPushButton(u"View"_s, this))
@@ -62,22 +48,22 @@ Headers::Headers(QWidget *parent)
     , m_sizeGrip(new QSizeGrip(this))
 {
     setObjectName(u"Headers"_s);
-    resize(6825 / TwipsPerPixel, 5445 / TwipsPerPixel);
+    resize(twipsToPixels(6825), twipsToPixels(5445));
 
     m_shape1->setObjectName(u"Shape1"_s);
-    m_shape1->setGeometry(twips(0, 0, 6855, 495));
+    m_shape1->setGeometry(twipsRect(0, 0, 6855, 495));
     m_shape1->setAutoFillBackground(true);
     m_shape1->setPalette(QPalette(Qt::black, Qt::black));
 
     m_picture1->setObjectName(u"Picture1"_s);
-    m_picture1->setGeometry(twips(0, 0, 480, 480));
+    m_picture1->setGeometry(twipsRect(0, 0, 480, 480));
     m_picture1->setAutoFillBackground(true);
     m_picture1->setPalette(QPalette(Qt::black, Qt::black));
     m_picture1->setPixmap(QIcon(u":/headers/emblem.svg"_s).pixmap(32, 32));
     m_picture1->installEventFilter(this);
 
     m_lblCaption->setObjectName(u"lbl_Caption"_s);
-    m_lblCaption->setGeometry(twips(600, 120, 5775, 375));
+    m_lblCaption->setGeometry(twipsRect(600, 120, 5775, 375));
     // The caption carries the user and server names: never read it as markup.
     m_lblCaption->setTextFormat(Qt::PlainText);
     m_lblCaption->setFont(comicSans(9.75));
@@ -89,17 +75,16 @@ Headers::Headers(QWidget *parent)
     m_lblCaption->installEventFilter(this);
 
     m_butnClose->setObjectName(u"butn_close"_s);
-    m_butnClose->setGeometry(twips(6480, 120, 255, 255));
+    m_butnClose->setGeometry(twipsRect(6480, 120, 255, 255));
     m_butnClose->setIcon(QIcon(u":/headers/close.svg"_s));
     m_butnClose->setIconSize(m_butnClose->size() - QSize(4, 4));
     connect(m_butnClose, &QToolButton::clicked, this, &QWidget::hide);
 
     m_shape2->setObjectName(u"Shape2"_s);
-    m_shape2->setGeometry(twips(0, 840, 300, 180));
-    setLight(QColor(128, 0, 0), BrightRed);
+    m_shape2->setGeometry(twipsRect(0, 840, 300, 180));
 
     m_listView1->setObjectName(u"ListView1"_s);
-    m_listView1->setGeometry(twips(240, 600, 6375, 4215));
+    m_listView1->setGeometry(twipsRect(240, 600, 6375, 4215));
     m_listView1->setToolTip(u"Double Click Name to View Mail"_s);
     m_listView1->setRootIsDecorated(false);
     m_listView1->setItemsExpandable(false);
@@ -122,14 +107,14 @@ Headers::Headers(QWidget *parent)
     m_listView1->viewport()->installEventFilter(this);
 
     m_butnFinger->setObjectName(u"butn_finger"_s);
-    m_butnFinger->setGeometry(twips(240, 4920, 1455, 375));
+    m_butnFinger->setGeometry(twipsRect(240, 4920, 1455, 375));
     m_butnFinger->setToolTip(u"Retrieve info about the selected author"_s);
     m_butnFinger->setFont(comicSans(11.25, true));
     connect(m_butnFinger, &QPushButton::clicked, this,
         [this] { emit fingerRequested(rowCount(), chosenRowText()); });
 
     m_butnView->setObjectName(u"butn_View"_s);
-    m_butnView->setGeometry(twips(1800, 4920, 1575, 375));
+    m_butnView->setGeometry(twipsRect(1800, 4920, 1575, 375));
     m_butnView->setFont(comicSans(11.25, true));
     connect(m_butnView, &QPushButton::clicked, this, &Headers::preview);
 
@@ -218,15 +203,9 @@ void Headers::disp()
 {
     if (!m_shownBefore) {
         m_shownBefore = true;
-        if (const QScreen *where = screen()) {
-            QRect placed = frameGeometry();
-            placed.moveCenter(where->availableGeometry().center());
-            move(placed.topLeft());
-        }
+        centreOnScreen(*this);
     }
-    show();
-    raise();
-    activateWindow();
+    bringToFront(*this);
 }
 
 void Headers::timer1Tick()
@@ -255,19 +234,19 @@ void Headers::resizeEvent(QResizeEvent *event)
     const int width = event->size().width() * TwipsPerPixel;
     if (height > 1500) {
         QRect list = m_listView1->geometry();
-        list.setHeight((height - 1250) / TwipsPerPixel);
+        list.setHeight(twipsToPixels(height - 1250));
         m_listView1->setGeometry(list);
-        const int buttonTop = (height - 570) / TwipsPerPixel;
+        const int buttonTop = twipsToPixels(height - 570);
         m_butnFinger->move(m_butnFinger->x(), buttonTop);
         m_butnView->move(m_butnView->x(), buttonTop);
     }
     if (width > 600) {
         QRect list = m_listView1->geometry();
-        list.setWidth((width - 600) / TwipsPerPixel);
+        list.setWidth(twipsToPixels(width - 600));
         m_listView1->setGeometry(list);
         const int shapeWidth = width - 75;
-        m_shape1->resize(shapeWidth / TwipsPerPixel, m_shape1->height());
-        m_butnClose->move((shapeWidth - 400) / TwipsPerPixel, m_butnClose->y());
+        m_shape1->resize(twipsToPixels(shapeWidth), m_shape1->height());
+        m_butnClose->move(twipsToPixels(shapeWidth - 400), m_butnClose->y());
     }
     const QSize grip = m_sizeGrip->sizeHint();
     m_sizeGrip->setGeometry(

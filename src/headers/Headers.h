@@ -18,7 +18,7 @@ class QSizeGrip;
 class QTimer;
 class QToolButton;
 class QTreeView;
-class StatusLight;
+class ShapeLight;
 class frmMailView;
 
 class Headers : public QWidget {
@@ -70,7 +70,7 @@ private:
     QLabel *m_picture1;
     QLabel *m_lblCaption;
     QToolButton *m_butnClose;
-    StatusLight *m_shape2;
+    ShapeLight *m_shape2;
     QTreeView *m_listView1;
     QPushButton *m_butnFinger;
     QPushButton *m_butnView;

@@ -1,23 +1,23 @@
 // Everything shown here comes from the server, so every text is plain text.
 #include "headers/frmMailView.h"
 
+#include "common/Twips.h"
 #include "headers/ReportedSize.h"
 #include "platform/IconResource.h"
+#include "platform/WindowLook.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QStatusBar>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;
-constexpr int StatusBarHeight = 350 / TwipsPerPixel;
+constexpr int StatusBarHeight = twipsToPixels(350);
 
 constexpr int EntireIcon = 107;
 constexpr int TruncatedIcon = 108;
@@ -42,13 +42,12 @@ frmMailView::frmMailView()
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"Mail"_s);
     setWindowIcon(iconResource(1));
-    resize(6360 / TwipsPerPixel, 4785 / TwipsPerPixel);
+    resize(twipsToPixels(6360), twipsToPixels(4785));
     // Still open when the program ends (after the last other window): leave no leak behind.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
 
     m_txtMail->setObjectName(u"txt_mail"_s);
-    m_txtMail->setGeometry(
-        120 / TwipsPerPixel, 120 / TwipsPerPixel, 6135 / TwipsPerPixel, 4335 / TwipsPerPixel);
+    m_txtMail->setGeometry(twipsRect(120, 120, 6135, 4335));
     m_txtMail->setReadOnly(true);
     m_txtMail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -81,15 +80,9 @@ void frmMailView::MailView(const QString &from, const QString &to, const QByteAr
 
     if (!m_shownBefore) {
         m_shownBefore = true;
-        if (const QScreen *where = screen()) {
-            QRect placed = frameGeometry();
-            placed.moveCenter(where->availableGeometry().center());
-            move(placed.topLeft());
-        }
+        centreOnScreen(*this);
     }
-    show();
-    raise();
-    activateWindow();
+    bringToFront(*this);
     m_recipientPanel->setText(to);
 }
 
@@ -111,9 +104,9 @@ void frmMailView::resizeEvent(QResizeEvent *event)
     const int width = outer.width() * TwipsPerPixel;
     const int height = outer.height() * TwipsPerPixel;
     if (width > 350)
-        m_txtMail->resize((width - 345) / TwipsPerPixel, m_txtMail->height());
+        m_txtMail->resize(twipsToPixels(width - 345), m_txtMail->height());
     if (height > 700)
-        m_txtMail->resize(m_txtMail->width(), (height - 900) / TwipsPerPixel);
+        m_txtMail->resize(m_txtMail->width(), twipsToPixels(height - 900));
     m_statusBar->setGeometry(
         0, event->size().height() - StatusBarHeight, event->size().width(), StatusBarHeight);
 }

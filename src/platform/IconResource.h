@@ -1,7 +1,16 @@
-// The program's numbered icon resources (1, 101, 102, 106, 107, 108), drawn by us as SVG.
+// The program's numbered icon resources (1, 101, 102, 106, 107, 108), drawn by us as SVG, and
+// the larger pictures drawn from SVG at the screen's pixel density.
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
 
 // The icon stored as ":/icons/<number>.svg"; a null icon when there is none.
 QIcon iconResource(int number);
+
+// The SVG at svgPath drawn over background to fill size (in device-independent pixels), with
+// pixelRatio device pixels to each.
+QPixmap renderPicture(const QString &svgPath, QSize size, qreal pixelRatio, const QColor &background);

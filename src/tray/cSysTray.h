@@ -2,6 +2,8 @@
 // and turns the shell's mouse messages for it into the control's mouse events.
 #pragma once
 
+#include "common/Twips.h"
+
 #include <QIcon>
 #include <QPointer>
 #include <QVariantMap>
@@ -21,7 +23,7 @@ public:
     enum class PictureType { None = 0, Bitmap = 1, Metafile = 2, Icon = 3 };
 
     static constexpr int SizeTwips = 510;
-    static constexpr int SizePixels = SizeTwips / 15;
+    static constexpr int SizePixels = twipsToPixels(SizeTwips);
 
     // The shell must outlive the control's use of it; when it goes first, the control goes quiet.
     explicit cSysTray(TrayShell &shell, QWidget *parent = nullptr);

@@ -1,9 +1,9 @@
 // The finger window: the press of "Finger User" with its pause, the ticks, the result, against
 // scripted servers and once against a real finger daemon. Ticks are driven by hand.
-#include "finger/RoundLight.h"
 #include "finger/frmFinger.h"
 #include "fixtures/FingerDaemon.h"
 #include "fixtures/ScriptedServer.h"
+#include "platform/ShapeLight.h"
 #include "support/RecordingPrompts.h"
 
 #include <QLineEdit>
@@ -32,8 +32,7 @@ const Lights Busy { QColor(0, 64, 0), QColor(255, 0, 0) };
 
 Lights lightsOf(frmFinger &w)
 {
-    return { w.findChild<RoundLight *>(u"Shape1"_s)->fillColor(),
-        w.findChild<RoundLight *>(u"Shape2"_s)->fillColor() };
+    return { w.findChild<ShapeLight *>(u"Shape1"_s)->fill(), w.findChild<ShapeLight *>(u"Shape2"_s)->fill() };
 }
 
 QLineEdit *emailBox(frmFinger &w)
@@ -88,8 +87,8 @@ private slots:
         auto *resp = w.findChild<QPlainTextEdit *>(u"txt_resp"_s);
         QVERIFY(resp->isReadOnly());
         QCOMPARE(resp->geometry(), QRect(8, 48, 361, 193));
-        QCOMPARE(w.findChild<RoundLight *>(u"Shape1"_s)->borderColor(), QColor(0, 128, 0));
-        QCOMPARE(w.findChild<RoundLight *>(u"Shape2"_s)->borderColor(), QColor(128, 0, 0));
+        QCOMPARE(w.findChild<ShapeLight *>(u"Shape1"_s)->border(), QColor(0, 128, 0));
+        QCOMPARE(w.findChild<ShapeLight *>(u"Shape2"_s)->border(), QColor(128, 0, 0));
         QVERIFY(lightsOf(w) == Idle);
         QVERIFY(!w.timer().isActive());
     }

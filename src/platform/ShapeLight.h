@@ -1,13 +1,14 @@
-// The header window's round light: a circle with a border colour and a fill colour.
+// A round light, as the forms' circle shape draws one: a solid circle with a border colour and a
+// fill colour, the largest that fits the control, centred in it.
 #pragma once
 
 #include <QColor>
 #include <QWidget>
 
-class StatusLight : public QWidget {
+class ShapeLight : public QWidget {
     Q_OBJECT
 public:
-    explicit StatusLight(QWidget *parent = nullptr);
+    ShapeLight(const QColor &border, const QColor &fill, QWidget *parent = nullptr);
 
     QColor border() const { return m_border; }
     QColor fill() const { return m_fill; }
