@@ -1,7 +1,7 @@
 #include "app/AccountFields.h"
 
-#include "app/AccountHistory.h"
-#include "app/PasswordText.h"
+#include "accounts/AccountHistory.h"
+#include "accounts/PasswordText.h"
 #include "platform/Prompts.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,6 @@
 // The controls of the main window, placed, captioned and styled as the window has always
-// looked. Behaviour is bound by VantroMain; this only builds.
+// looked. Behaviour is bound by VantroMain; this only builds. Each control carries the window's
+// own name for it as its objectName (docs/controls.md maps one to the other).
 #pragma once
 
 #include <QCheckBox>
@@ -14,31 +15,31 @@ struct MainControls {
     // Builds every control on the window's surface (the window owns them).
     explicit MainControls(QWidget *window);
 
-    QLabel *Label1;
-    QComboBox *Cmb_Server;
-    QLabel *Label2;
-    QComboBox *Cmb_Name;
-    QLabel *Label3;
-    QLineEdit *Txt_Pass;
-    WrappingButton *butn_remove;
-    QPushButton *Butn_Check;
-    QPushButton *butn_disphead;
-    QPushButton *Butn_Cancel;
-    QLabel *Label6;
-    QPushButton *Buttn_changeSnd;
-    QLineEdit *Txt_SndFile;
-    QPushButton *butn_finger;
-    QLabel *Label7;
-    QLineEdit *Txt_Interval;
-    QLabel *Label8;
-    QPushButton *butn_hide;
-    QPushButton *Butn_About;
-    QLabel *Label4;
-    QLineEdit *Txt_LastCheck;
-    QCheckBox *chk_stmin;
-    QLabel *Label5;
-    QLineEdit *Txt_lastStatus;
-    QLineEdit *txt_winsock;
+    QLabel *serverLabel;
+    QComboBox *serverBox;
+    QLabel *userLabel;
+    QComboBox *userBox;
+    QLabel *passwordLabel;
+    QLineEdit *passwordBox;
+    WrappingButton *removeButton;
+    QPushButton *checkButton;
+    QPushButton *viewHeadersButton;
+    QPushButton *cancelButton;
+    QLabel *alertLabel;
+    QPushButton *changeSoundButton;
+    QLineEdit *soundFileBox;
+    QPushButton *fingerButton;
+    QLabel *intervalLabel;
+    QLineEdit *intervalBox;
+    QLabel *minutesLabel;
+    QPushButton *hideButton;
+    QPushButton *aboutButton;
+    QLabel *lastCheckedLabel;
+    QLineEdit *lastCheckedBox;
+    QCheckBox *startMinimizedBox;
+    QLabel *lastStatusLabel;
+    QLineEdit *lastStatusBox;
+    QLineEdit *serverReplyBox;
 
     // Where the player's button bar sits (left, top, width, height in pixels).
     static QRect playerPlace();

@@ -1,11 +1,11 @@
 #include "app/Module1.h"
 
-#include "app/HeadlessCheck.h"
-#include "app/PasswordCrypt.h"
+#include "accounts/PasswordCrypt.h"
+#include "accounts/StoredSettings.h"
 #include "app/ProgramLifetime.h"
-#include "app/StoredSettings.h"
 #include "app/VantroMain.h"
 #include "check/SessionLog.h"
+#include "headless/HeadlessCheck.h"
 #include "platform/DesCipher.h"
 #include "platform/DesktopShellOpener.h"
 #include "platform/IniSettingsStore.h"
@@ -57,7 +57,9 @@ int runHeadless(int argc, char **argv)
         const StoredSettings stored = StoredSettings::load(store, crypt);
         return MailCheck::Account { stored.server, stored.user, stored.pass.value_or(QByteArray()) };
     };
-    return HeadlessCheck::run(options, storedAccount);
+    TcpSocketControl socket;
+    const std::unique_ptr<SessionLog> sessionLog = SessionLog::fromEnvironment();
+    return HeadlessCheck::run(options, storedAccount, socket, sessionLog.get());
 }
 
 int runWindows(int argc, char **argv)
@@ -78,14 +80,16 @@ int runWindows(int argc, char **argv)
     DesktopShellOpener shell;
     const std::unique_ptr<SessionLog> sessionLog = SessionLog::fromEnvironment();
 
-    VantroMain main(MainServices { socket, prompts, settings, trayShell, player, player.bar(), shell,
-                                   sessionLog.get() });
+    VantroMain main(
+        MainServices { socket, prompts, settings, trayShell, player, player.bar(), shell, sessionLog.get() });
     prompts.setParent(&main);
 
     ProgramLifetime lifetime([] { QCoreApplication::quit(); });
-    QObject::connect(&main, &VantroMain::unloaded, &lifetime, &ProgramLifetime::mainUnloaded, Qt::QueuedConnection);
+    QObject::connect(
+        &main, &VantroMain::unloaded, &lifetime, &ProgramLifetime::mainUnloaded, Qt::QueuedConnection);
     // Logging out, SIGTERM and Ctrl+C go through the normal unload, so nothing typed is lost.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &main, [&](QSessionManager &) { main.unload(); });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &main, [&](QSessionManager &) { main.unload(); });
     QObject::connect(&termination, &TerminationSignals::received, &app, [&] {
         main.unload();
         QCoreApplication::quit();

@@ -2,20 +2,19 @@
 
 #include "about/frmAbout.h"
 #include "about/frmAboutMore.h"
+#include "accounts/StoredSettings.h"
 #include "app/AccountFields.h"
-#include "app/StoredSettings.h"
+#include "app/CheckPresenter.h"
 #include "app/WrappingButton.h"
+#include "check/HeaderListBinding.h"
 #include "common/NumericValue.h"
 #include "common/Twips.h"
 #include "finger/AuthorFinger.h"
 #include "finger/FingerWindows.h"
 #include "finger/frmFinger.h"
 #include "headers/Headers.h"
-#include "headers/frmMailView.h"
-#include "platform/IconResource.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Prompts.h"
-#include "platform/SocketControl.h"
 #include "tray/SoundAlert.h"
 #include "tray/SoundAlertBinder.h"
 #include "tray/TrayInteraction.h"
@@ -42,9 +41,12 @@ int valueOf(Qt::CheckState state)
 } // namespace
 
 VantroMain::VantroMain(MainServices services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint),
-      m_services(services), m_ui(this), m_crypt(m_EsDES, services.prompts)
+    : QWidget(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint)
+    , m_services(services)
+    , m_controls(this)
+    , m_crypt(m_cipher, services.prompts)
 {
     setObjectName(u"VantroMain"_s);
     setWindowTitle(u"Vantro"_s);
@@ -52,20 +54,19 @@ VantroMain::VantroMain(MainServices services, QWidget *parent)
     move(twipsToPixels(4665), twipsToPixels(3300));
     setWindowIcon(iconResource(1));
 
-    m_accountFields = std::make_unique<AccountFields>(m_ui.Cmb_Server, m_ui.Cmb_Name, m_ui.Txt_Pass,
-                                                      m_ui.butn_remove, m_history, m_services.prompts);
-    m_ui.Cmb_Server->setEditText(StoredSettings::defaultServer());
-    m_ui.Cmb_Name->setEditText(u"UserName"_s);
+    m_accountFields = std::make_unique<AccountFields>(m_controls.serverBox, m_controls.userBox,
+        m_controls.passwordBox, m_controls.removeButton, m_history, m_services.prompts);
+    m_controls.serverBox->setEditText(StoredSettings::defaultServer());
+    m_controls.userBox->setEditText(u"UserName"_s);
 
-    m_check = std::make_unique<MailCheck>(m_services.socket, m_services.prompts, [this] { return currentAccount(); });
+    m_check = std::make_unique<MailCheck>(m_services.socket, [this] { return currentAccount(); });
     m_check->setSessionLog(m_services.sessionLog);
-    bindCheck();
+    bindHeaderList(*m_check, m_headerList);
+    m_presenter = std::make_unique<CheckPresenter>(*m_check);
 
-    m_tray = new cSysTray(m_services.trayShell, this);
-    m_tray->hide();
-    m_trayInteraction = std::make_unique<TrayInteraction>(*this, *m_tray, [this] {
-        return qint16(qBound(-32768, m_check->MessageCount(), 32767));
-    });
+    m_tray = std::make_unique<cSysTray>(m_services.trayShell);
+    m_trayInteraction
+        = std::make_unique<TrayInteraction>(*this, *m_tray, [this] { return m_check->MessageCount(); });
 
     if (m_services.playerBar) {
         m_services.playerBar->setParent(this);
@@ -73,29 +74,32 @@ VantroMain::VantroMain(MainServices services, QWidget *parent)
         m_services.playerBar->show();
     }
     m_alert = std::make_unique<SoundAlert>(m_services.player, m_services.prompts);
-    m_alertBinder = std::make_unique<SoundAlertBinder>(*m_ui.Txt_SndFile, *m_ui.Buttn_changeSnd, *m_alert,
-                                                       m_services.player);
+    m_alertBinder = std::make_unique<SoundAlertBinder>(
+        *m_controls.soundFileBox, *m_controls.changeSoundButton, *m_alert, m_services.player);
 
     m_fingerWindows = std::make_unique<FingerWindows>(m_services.prompts, m_services.fingerPort);
     m_authorFinger = std::make_unique<AuthorFinger>(*m_fingerWindows, m_services.prompts);
-    m_ui.butn_finger->setIcon(QIcon(u":/pictures/finger.svg"_s));
-    m_ui.butn_finger->setIconSize(QSize(24, 24));
+    m_controls.fingerButton->setIcon(QIcon(u":/pictures/finger.svg"_s));
+    m_controls.fingerButton->setIconSize(QSize(24, 24));
 
-    connect(m_ui.Txt_Interval, &QLineEdit::textChanged, this, &VantroMain::Txt_Interval_Change);
-    connect(m_ui.butn_hide, &QPushButton::clicked, this, &VantroMain::butn_hide_Click);
-    connect(m_ui.Butn_About, &QPushButton::clicked, this, &VantroMain::Butn_About_Click);
-    connect(m_ui.butn_disphead, &QPushButton::clicked, this, &VantroMain::butn_disphead_Click);
-    connect(m_ui.butn_finger, &QPushButton::clicked, this, &VantroMain::butn_finger_Click);
-    connect(m_ui.Butn_Check, &QPushButton::clicked, m_check.get(), &MailCheck::checkClicked);
-    connect(m_ui.Butn_Cancel, &QPushButton::clicked, m_check.get(), &MailCheck::cancelClicked);
+    bindCheck();
+    bindPresenter();
+    connect(m_controls.intervalBox, &QLineEdit::textChanged, this, &VantroMain::Txt_Interval_Change);
+    connect(m_controls.hideButton, &QPushButton::clicked, this, &VantroMain::butn_hide_Click);
+    connect(m_controls.aboutButton, &QPushButton::clicked, this, &VantroMain::Butn_About_Click);
+    connect(m_controls.viewHeadersButton, &QPushButton::clicked, this, &VantroMain::butn_disphead_Click);
+    connect(m_controls.fingerButton, &QPushButton::clicked, this, &VantroMain::butn_finger_Click);
+    connect(m_controls.checkButton, &QPushButton::clicked, this, &VantroMain::Butn_Check_Click);
+    connect(m_controls.cancelButton, &QPushButton::clicked, m_check.get(), &MailCheck::cancelClicked);
 
-    m_timer1.setInterval(CheckScheduler::tickMilliseconds);
-    connect(&m_timer1, &QTimer::timeout, this, &VantroMain::Timer1_Timer);
+    m_checkTimer.setInterval(CheckScheduler::tickMilliseconds);
+    connect(&m_checkTimer, &QTimer::timeout, this, &VantroMain::Timer1_Timer);
 }
 
 VantroMain::~VantroMain()
 {
-    // The check and the binders refer to controls and to each other: end them first.
+    // The check, the presenter and the binders refer to controls and to each other: end them first.
+    m_presenter.reset();
     m_check.reset();
     m_alertBinder.reset();
     m_accountFields.reset();
@@ -120,17 +124,45 @@ MailCheck::Account VantroMain::currentAccount() const
 void VantroMain::bindCheck()
 {
     MailCheck *check = m_check.get();
-    connect(check, &MailCheck::lastStatusChanged, m_ui.Txt_lastStatus, &QLineEdit::setText);
-    connect(check, &MailCheck::serverTextChanged, m_ui.txt_winsock, &QLineEdit::setText);
-    connect(check, &MailCheck::lastCheckChanged, m_ui.Txt_LastCheck, &QLineEdit::setText);
-    connect(check, &MailCheck::windowIconChanged, this, [this](int icon) { m_pendingIcon = icon; });
-    connect(check, &MailCheck::trayRefreshed, this,
-            [this](const QString &tip) { m_trayInteraction->showCheckOutcome(m_pendingIcon, tip); });
-    connect(check, &MailCheck::trayTipChanged, this, [this](const QString &tip) { m_trayInteraction->showTip(tip); });
-    connect(check, &MailCheck::alertRequested, this, [this] { m_alert->PlayAlert(0); });
+    connect(check, &MailCheck::lastStatusChanged, m_controls.lastStatusBox, &QLineEdit::setText);
+    connect(check, &MailCheck::serverTextChanged, m_controls.serverReplyBox, &QLineEdit::setText);
+    connect(check, &MailCheck::lastCheckChanged, m_controls.lastCheckedBox, &QLineEdit::setText);
     connect(check, &MailCheck::accountChecked, this,
-            [this] { m_accountFields->RecordAccount(m_check->RememberedCount()); });
-    connect(m_accountFields.get(), &AccountFields::rememberedCountChosen, check, &MailCheck::setRememberedCount);
+        [this] { m_accountFields->RecordAccount(m_check->RememberedCount()); });
+    connect(
+        m_accountFields.get(), &AccountFields::rememberedCountChosen, check, &MailCheck::setRememberedCount);
+}
+
+void VantroMain::bindPresenter()
+{
+    CheckPresenter *presenter = m_presenter.get();
+    connect(presenter, &CheckPresenter::mailIconChanged, this,
+        [this](MailIcon icon, const QString &tip) { m_trayInteraction->showCheckOutcome(icon, tip); });
+    connect(presenter, &CheckPresenter::trayTipChanged, this,
+        [this](const QString &tip) { m_trayInteraction->showTip(tip); });
+    connect(presenter, &CheckPresenter::alertRequested, this, [this] { m_alert->PlayAlert(0); });
+    connect(presenter, &CheckPresenter::noticeRequested, this,
+        [this](const QString &text, const std::optional<QString> &title) {
+            if (!m_unloaded)
+                m_services.prompts.message(text, title);
+        });
+    // The header window exists from load on; the presenter may speak before that.
+    connect(presenter, &CheckPresenter::headerCaptionChanged, this, [this](const QString &text) {
+        if (m_headers)
+            m_headers->Capt(text);
+    });
+    connect(presenter, &CheckPresenter::headerLightChanged, this, [this](CheckPresenter::Light light) {
+        if (!m_headers)
+            return;
+        switch (light) {
+        case CheckPresenter::Light::Red:
+            return m_headers->red();
+        case CheckPresenter::Light::Green:
+            return m_headers->green();
+        case CheckPresenter::Light::Yellow:
+            return m_headers->Yellow();
+        }
+    });
 }
 
 void VantroMain::load()
@@ -141,35 +173,30 @@ void VantroMain::load()
     m_accountFields->setUserText(stored.user);
     if (stored.pass)
         m_accountFields->setPassword(*stored.pass);
-    m_ui.Txt_Interval->setText(stored.interval);
-    m_ui.Txt_SndFile->setText(stored.soundFile);
+    m_controls.intervalBox->setText(stored.interval);
+    m_controls.soundFileBox->setText(stored.soundFile);
     if (stored.startMinimized)
-        m_ui.chk_stmin->setCheckState(checkStateOf(*stored.startMinimized));
+        m_controls.startMinimizedBox->setCheckState(checkStateOf(*stored.startMinimized));
     m_history.restore(stored.serverList, stored.nameList, stored.passList);
 
     m_trayInteraction->showLoaded();
 
-    m_headers = new Headers(this);
+    m_headers = new Headers(m_headerList, this);
     connect(m_headers, &Headers::fingerRequested, this,
-            [this](int rowCount, const std::optional<QString> &chosen) { m_authorFinger->fingerAuthor(rowCount, chosen); });
-    MailCheck *check = m_check.get();
-    connect(check, &MailCheck::headerCaption, m_headers, &Headers::Capt);
-    connect(check, &MailCheck::headersCleared, m_headers, &Headers::clear);
-    connect(check, &MailCheck::headersRed, m_headers, &Headers::red);
-    connect(check, &MailCheck::headerAdded, m_headers, &Headers::add);
-    connect(check, &MailCheck::headersGreen, m_headers, &Headers::green);
-    connect(check, &MailCheck::headersYellow, m_headers, &Headers::Yellow);
-    m_headers->Capt(u"No Headers Retrieved for "_s + m_ui.Cmb_Name->currentText() + u'@'
-                    + m_ui.Cmb_Server->currentText());
+        [this](int rowCount, const std::optional<QString> &chosen) {
+            m_authorFinger->fingerAuthor(rowCount, chosen);
+        });
+    m_headers->Capt(u"No Headers Retrieved for "_s + m_controls.userBox->currentText() + u'@'
+        + m_controls.serverBox->currentText());
 
     m_alertBinder->preparePlayer();
 
-    m_scheduler.setInterval(numericValue(m_ui.Txt_Interval->text()));
-    m_timer1.start();
+    m_scheduler.setInterval(numericValue(m_controls.intervalBox->text()));
+    m_checkTimer.start();
 
-    if (m_ui.Cmb_Name->currentText() != u"UserName")
+    if (m_controls.userBox->currentText() != u"UserName")
         m_check->StartCheck();
-    m_startMinimized = m_ui.chk_stmin->checkState() == Qt::Checked;
+    m_startMinimized = m_controls.startMinimizedBox->checkState() == Qt::Checked;
 }
 
 void VantroMain::showLoaded()
@@ -188,13 +215,19 @@ void VantroMain::showLoaded()
 void VantroMain::Txt_Interval_Change()
 {
     // Every edit restarts the countdown from the full interval.
-    m_scheduler.setInterval(numericValue(m_ui.Txt_Interval->text()));
+    m_scheduler.setInterval(numericValue(m_controls.intervalBox->text()));
 }
 
 void VantroMain::Timer1_Timer()
 {
     if (m_scheduler.tick())
         m_check->StartCheck();
+}
+
+void VantroMain::Butn_Check_Click()
+{
+    m_presenter->checkAsked();
+    m_check->checkClicked();
 }
 
 void VantroMain::butn_hide_Click()
@@ -229,8 +262,9 @@ void VantroMain::changeEvent(QEvent *event)
 void VantroMain::keyPressEvent(QKeyEvent *event)
 {
     // Enter presses the default button from any field; a focused button takes it itself.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        m_ui.Butn_Check->click();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        m_controls.checkButton->click();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -247,9 +281,9 @@ void VantroMain::unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    m_timer1.stop();
+    m_checkTimer.stop();
     m_services.player.setCommand(u"Close"_s);
-    m_services.socket.Close();
+    m_check->shutDown();
     storeSettings();
     delete m_about.data();
     delete m_headers.data();
@@ -261,17 +295,18 @@ void VantroMain::unload()
 void VantroMain::storeSettings()
 {
     StoredSettings settings;
-    settings.server = m_ui.Cmb_Server->currentText();
-    settings.user = m_ui.Cmb_Name->currentText();
+    settings.server = m_controls.serverBox->currentText();
+    settings.user = m_controls.userBox->currentText();
     settings.pass = m_accountFields->password();
-    settings.interval = m_ui.Txt_Interval->text();
-    settings.soundFile = m_ui.Txt_SndFile->text();
-    settings.startMinimized = valueOf(m_ui.chk_stmin->checkState());
+    settings.interval = m_controls.intervalBox->text();
+    settings.soundFile = m_controls.soundFileBox->text();
+    settings.startMinimized = valueOf(m_controls.startMinimizedBox->checkState());
     settings.serverList = m_history.servers();
     settings.nameList = m_history.userNames();
     settings.passList = m_history.passwords();
     if (!StoredSettings::save(m_services.settings, m_crypt, settings))
-        m_services.prompts.message(u"The settings could not be saved. Your account and choices of this session "
-                                   "are lost unless the settings folder can be written."_s,
-                                   std::nullopt, Prompts::Icon::Warning);
+        m_services.prompts.message(
+            u"The settings could not be saved. Your account and choices of this session "
+            "are lost unless the settings folder can be written."_s,
+            std::nullopt, Prompts::Icon::Warning);
 }

@@ -1,13 +1,15 @@
 // The main window: account fields, check and cancel, status lines, the alert choice, the
-// interval and the start-minimised choice. It binds the check, the account history, the tray
-// control and the player to its controls; the rules live in those classes.
+// interval and the start-minimised choice. It owns the check and the header list, binds them,
+// the presenter, the account history, the tray control and the player to its controls; the
+// rules live in those classes.
 #pragma once
 
-#include "app/AccountHistory.h"
+#include "accounts/AccountHistory.h"
+#include "accounts/PasswordCrypt.h"
 #include "app/CheckScheduler.h"
 #include "app/MainControls.h"
-#include "app/PasswordCrypt.h"
 #include "check/MailCheck.h"
+#include "headers/HeaderList.h"
 #include "platform/DesCipher.h"
 
 #include <QPointer>
@@ -18,9 +20,9 @@
 
 class AccountFields;
 class AuthorFinger;
+class CheckPresenter;
 class FingerWindows;
 class Headers;
-class MailCheck;
 class MediaPlayer;
 class Prompts;
 class SessionLog;
@@ -40,8 +42,8 @@ struct MainServices {
     Prompts &prompts;
     SettingsStore &settings;
     TrayShell &trayShell;
-    MediaPlayer &player;            // MMControl1
-    QWidget *playerBar = nullptr;   // its button bar, placed on the window when given
+    MediaPlayer &player; // MMControl1
+    QWidget *playerBar = nullptr; // its button bar, placed on the window when given
     ShellOpener &shell;
     SessionLog *sessionLog = nullptr;
     quint16 fingerPort = 79;
@@ -58,7 +60,7 @@ public:
     void load();
     // Shows the window after load, or keeps it in the tray when start-minimised is set.
     void showLoaded();
-    // The unload handler: the player and the socket close, settings are written, the other
+    // The unload handler: the player closes, the check shuts down, settings are written, the other
     // windows of the main window go. Runs once, on close or at the end of the session.
     void unload();
     bool isUnloaded() const { return m_unloaded; }
@@ -66,13 +68,14 @@ public:
     // Handlers, reachable by tests.
     void Timer1_Timer();
     void Txt_Interval_Change();
+    void Butn_Check_Click();
     void butn_hide_Click();
     void Butn_About_Click();
     void butn_disphead_Click();
     void butn_finger_Click();
 
-    const MainControls &controls() const { return m_ui; }
     MailCheck &check() const { return *m_check; }
+    const HeaderList &headerList() const { return m_headerList; }
     Headers &headers() const;
     AccountHistory &history() { return m_history; }
     cSysTray &tray() const { return *m_tray; }
@@ -80,7 +83,6 @@ public:
     const CheckScheduler &scheduler() const { return m_scheduler; }
     FingerWindows &fingerWindows() const { return *m_fingerWindows; }
     frmAbout *aboutWindow() const;
-    bool startsMinimized() const { return m_startMinimized; }
 
 signals:
     // The unload handler has run: the program ends once no other window is open.
@@ -93,20 +95,22 @@ protected:
 
 private:
     void bindCheck();
-    void applySettings();
+    void bindPresenter();
     void storeSettings();
     MailCheck::Account currentAccount() const;
 
     MainServices m_services;
-    MainControls m_ui;
-    DesCipher m_EsDES;
+    MainControls m_controls;
+    DesCipher m_cipher; // EsDES
     PasswordCrypt m_crypt;
     AccountHistory m_history;
     std::unique_ptr<AccountFields> m_accountFields;
+    HeaderList m_headerList;
     std::unique_ptr<MailCheck> m_check;
+    std::unique_ptr<CheckPresenter> m_presenter;
     CheckScheduler m_scheduler;
-    QTimer m_timer1;
-    cSysTray *m_tray; // child control, hidden: its icon lives in the notification area
+    QTimer m_checkTimer; // Timer1
+    std::unique_ptr<cSysTray> m_tray;
     std::unique_ptr<TrayInteraction> m_trayInteraction;
     std::unique_ptr<SoundAlert> m_alert;
     std::unique_ptr<SoundAlertBinder> m_alertBinder;
@@ -114,7 +118,6 @@ private:
     std::unique_ptr<FingerWindows> m_fingerWindows;
     std::unique_ptr<AuthorFinger> m_authorFinger;
     QPointer<frmAbout> m_about;
-    int m_pendingIcon = 101; // the window icon a count chose, shown with its tray tip
     bool m_startMinimized = false;
     bool m_unloaded = false;
 };

@@ -4,12 +4,12 @@
 #include "common/NumericValue.h"
 #include "common/Rounding.h"
 #include "common/SignForm.h"
-#include "platform/Prompts.h"
 #include "platform/SocketControl.h"
 
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +30,11 @@ QByteArray wireBytes(const QString &text)
 bool holdsLineBreak(const QByteArray &bytes)
 {
     return bytes.contains('\r') || bytes.contains('\n');
+}
+
+QString lineBreakText()
+{
+    return u"The User Name and the Password may not contain line breaks."_s;
 }
 
 int nearestCount(double value)
@@ -53,9 +58,12 @@ QString timeOfDay()
 
 } // namespace
 
-MailCheck::MailCheck(SocketControl &socket, Prompts &prompts, AccountSource account, QObject *parent)
-    : QObject(parent), m_socket(socket), m_prompts(prompts), m_account(std::move(account))
+MailCheck::MailCheck(SocketControl &socket, AccountSource account, QObject *parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_account(std::move(account))
 {
+    qRegisterMetaType<CheckFailure>();
     m_timer2.setInterval(1000);
     connect(&m_timer2, &QTimer::timeout, this, &MailCheck::timeoutTick);
     connect(&m_socket, &SocketControl::connected, this, &MailCheck::onConnected);
@@ -96,18 +104,9 @@ QString MailCheck::notCompletedText()
 
 void MailCheck::StartCheck()
 {
-    // A start that is refused while no check runs ends a check that never began.
-    auto refuse = [this] {
-        if (!m_active)
-            emit checkEnded(Outcome::Failed);
-    };
-    if (m_socket.State() != SocketControl::sckClosed) {
-        emit lastStatusChanged(u"Can't check now, Still Connected"_s);
-        refuse();
-        return;
-    }
+    if (m_socket.State() != SocketControl::sckClosed)
+        return refuseStart(u"Can't check now, Still Connected"_s, std::nullopt);
     const Account account = m_account();
-    const QString title = u"Querrel - Please Fill Out All Fields"_s;
     QString missing;
     if (account.server.isEmpty())
         missing = u"No Server Specified!"_s;
@@ -117,21 +116,30 @@ void MailCheck::StartCheck()
         missing = u"Password Not Entered!"_s;
     else if (holdsLineBreak(wireBytes(account.user)) || holdsLineBreak(account.password))
         // A line break would let the field add commands of its own to the dialogue.
-        missing = u"The User Name and the Password may not contain line breaks."_s;
-    if (!missing.isEmpty()) {
-        m_prompts.message(missing, title);
-        refuse();
-        return;
-    }
+        missing = lineBreakText();
+    if (!missing.isEmpty())
+        return refuseStart({},
+            CheckFailure {
+                CheckFailure::Kind::MissingField, missing, u"Querrel - Please Fill Out All Fields"_s });
 
     ++m_checkId;
-    m_active = true;
     m_socket.setRemoteHost(account.server);
     m_socket.Connect();
     m_step = Step::WaitConnect;
     emit lastStatusChanged(u"Waiting for Connection"_s);
     m_timeoutCountdown = m_connectTimeout;
     m_timer2.start();
+}
+
+void MailCheck::refuseStart(const QString &status, std::optional<CheckFailure> failure)
+{
+    if (!status.isEmpty())
+        emit lastStatusChanged(status);
+    if (failure)
+        emit failed(*failure);
+    // A start refused while no check runs ends a check that never began; a running one goes on.
+    if (isIdle())
+        emit checkEnded(Outcome::Failed);
 }
 
 void MailCheck::onConnected()
@@ -144,23 +152,15 @@ void MailCheck::onConnected()
 
 void MailCheck::onDataArrival()
 {
-    if (m_socket.State() != SocketControl::sckConnected) {
-        m_socket.Close();
-        m_step = Step::Disconnect;
-        if (m_retrieving)
-            interruptRetrieval();
-        endCheck(Outcome::Failed);
-        return;
-    }
+    if (m_socket.State() != SocketControl::sckConnected)
+        return finish(Outcome::Failed, Teardown::Close);
     const QByteArray data = m_socket.GetData();
     if (data.isEmpty())
         return;
     if (m_log)
         m_log->server(data);
-    if (m_step == Step::Getting) {
-        onRetrievalData(data);
-        return;
-    }
+    if (m_step == Step::Getting)
+        return onRetrievalData(data);
     // Outside retrieval every arrival is taken as one whole reply.
     emit serverTextChanged(QString::fromLatin1(data));
     handleReply(data);
@@ -170,24 +170,28 @@ void MailCheck::handleReply(const QByteArray &reply)
 {
     const bool positive = reply.contains("+OK");
     const Account account = m_account();
+    auto refused = [this](const QString &text) {
+        emit lastStatusChanged(text);
+        fail({ CheckFailure::Kind::Refused, text, std::nullopt }, Teardown::Quit);
+    };
     switch (m_step) {
     case Step::Connect:
         if (!positive)
-            return fail(u"Couldn't Connect"_s);
+            return refused(u"Couldn't Connect"_s);
         m_step = Step::Username;
         if (const QByteArray command = "USER " + wireBytes(account.user) + crlf; send(command))
             emit lastStatusChanged(QString::fromLatin1(command));
         return;
     case Step::Username:
         if (!positive)
-            return fail(u"Bad User Name"_s);
+            return refused(u"Bad User Name"_s);
         m_step = Step::Password;
         if (send("pass " + account.password + crlf))
             emit lastStatusChanged(u"pass ******"_s);
         return;
     case Step::Password:
         if (!positive)
-            return fail(u"Bad Password for "_s + account.user);
+            return refused(u"Bad Password for "_s + account.user);
         m_step = Step::Stat;
         if (const QByteArray command = "stat " + crlf; send(command))
             emit lastStatusChanged(QString::fromLatin1(command));
@@ -196,11 +200,10 @@ void MailCheck::handleReply(const QByteArray &reply)
         if (positive)
             return evaluateStat(reply);
         // The connection stays open: the user cancels or the server closes it.
-        m_step = Step::Disconnect;
-        m_prompts.message(u"Unknown Server Error, disconnecting"_s);
         emit lastStatusChanged(u"Couldn't understand server, disconnected"_s);
-        endCheck(Outcome::Failed);
-        return;
+        return fail(
+            { CheckFailure::Kind::ServerError, u"Unknown Server Error, disconnecting"_s, std::nullopt },
+            Teardown::None);
     case Step::Disconnect:
     case Step::WaitConnect:
     case Step::LoggedOn:
@@ -209,21 +212,17 @@ void MailCheck::handleReply(const QByteArray &reply)
     }
     if (positive)
         return; // e.g. the answer to "quit" arriving when idle
-    const quint64 checkId = m_checkId;
-    m_step = Step::Disconnect;
-    m_prompts.message(u"Couldn't Understand state or command"_s);
-    emit trayTipChanged(u"Vantro - Couldn't Understand state or command"_s);
-    emit lastStatusChanged(u"Couldn't Understand state or command"_s);
-    if (checkId == m_checkId)
-        quitIfConnected();
-    endCheck(checkId, Outcome::Failed);
+    const QString text = u"Couldn't Understand state or command"_s;
+    emit lastStatusChanged(text);
+    fail({ CheckFailure::Kind::NotUnderstood, text, std::nullopt }, Teardown::Quit);
 }
 
 bool MailCheck::send(const QByteArray &command)
 {
     // A field edited since the start must still not add commands of its own.
     if (holdsLineBreak(command.chopped(2))) {
-        fail(u"The User Name and the Password may not contain line breaks."_s);
+        emit lastStatusChanged(lineBreakText());
+        fail({ CheckFailure::Kind::Refused, lineBreakText(), std::nullopt }, Teardown::Quit);
         return false;
     }
     if (m_log)
@@ -232,64 +231,34 @@ bool MailCheck::send(const QByteArray &command)
     return true;
 }
 
-void MailCheck::fail(const QString &text)
+void MailCheck::sendQuit()
 {
-    // Idle before the box opens: replies that arrive while it is open belong to no check.
-    const quint64 checkId = m_checkId;
-    m_step = Step::Disconnect;
-    m_prompts.message(text);
-    emit lastStatusChanged(text);
-    // A check started while the box was open owns the socket now; leave it alone.
-    if (checkId == m_checkId)
-        quitIfConnected();
-    endCheck(checkId, Outcome::Failed);
-}
-
-void MailCheck::quitIfConnected()
-{
-    if (m_socket.State() == SocketControl::sckConnected) {
-        if (m_log)
-            m_log->client(QByteArrayLiteral("quit\r\n"));
-        m_socket.SendData(QByteArrayLiteral("quit\r\n"));
-    }
+    const QByteArray quit = QByteArrayLiteral("quit\r\n");
+    if (m_log)
+        m_log->client(quit);
+    m_socket.SendData(quit);
 }
 
 void MailCheck::evaluateStat(const QByteArray &reply)
 {
     m_step = Step::LoggedOn;
-
     m_messageCount = statCount(reply);
-
     if (m_messageCount < m_rememberedCount)
         m_rememberedCount = 0; // the mailbox was emptied: everything present is new
     const qint64 fresh = qint64(m_messageCount) - m_rememberedCount;
     m_summary = signForm(fresh) + u" New Message(s), "_s + signForm(m_messageCount) + u" Total."_s;
 
     emit lastCheckChanged(timeOfDay());
-    QString tip;
-    int icon = 0;
-    if (fresh > 0) {
-        emit alertRequested();
-        icon = 106;
-        tip = u"Querrel - "_s + signForm(fresh) + u" new messages, "_s + signForm(m_messageCount) + u" Total."_s;
-    } else {
-        icon = m_messageCount == 0 ? 101 : 102;
-        tip = u"Querrel - No New Mail, "_s + signForm(m_messageCount) + u" messages total."_s;
-    }
-    emit windowIconChanged(icon);
-    emit trayRefreshed(tip);
+    emit counted(m_messageCount,
+        int(std::clamp<qint64>(fresh, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     m_rememberedCount = m_messageCount;
-
     m_step = Step::Getting;
-    m_retrieving = true;
-    const Account account = m_account();
-    emit headerCaption(u"No Headers Retrieved "_s + account.user + u'@' + account.server);
 
     // Let the window show all of the above before the first header is asked for.
     const int count = m_messageCount;
     const quint64 checkId = m_checkId;
     QTimer::singleShot(0, this, [this, count, checkId] {
-        if (m_retrieving && checkId == m_checkId)
+        if (m_step == Step::Getting && checkId == m_checkId)
             RetrieveHeaders(count);
     });
 }
@@ -305,8 +274,7 @@ int MailCheck::statCount(const QByteArray &reply)
 
 void MailCheck::RetrieveHeaders(int count)
 {
-    emit headersCleared();
-    emit headersRed();
+    emit retrievalStarted(count);
     m_retrieveCount = count;
     m_retrieveNumber = 0;
     requestNextHeader();
@@ -316,93 +284,112 @@ void MailCheck::requestNextHeader()
 {
     ++m_retrieveNumber;
     if (m_retrieveNumber > m_retrieveCount)
-        return finishCheck();
-    if (m_retrieveNumber == 1) {
-        const Account account = m_account();
-        emit headerCaption(signForm(m_retrieveCount) + u" messages for "_s + account.user + u'@'
-                           + account.server);
-    }
+        return finish(Outcome::Completed, Teardown::Cancel);
     m_retrieval.reset();
     send(HeaderRetrieval::topCommand(m_retrieveNumber));
 }
 
 void MailCheck::onRetrievalData(const QByteArray &data)
 {
-    if (!m_retrieving)
-        return;
+    if (m_retrieveNumber == 0)
+        return; // nothing has been asked for yet
     switch (m_retrieval.append(data)) {
     case HeaderRetrieval::Progress::Waiting:
         return;
     case HeaderRetrieval::Progress::Complete:
-        emit headerAdded(m_retrieveNumber, m_retrieval.ReplyBuffer());
+        emit headerRetrieved(m_retrieveNumber, m_retrieval.ReplyBuffer());
         return requestNextHeader();
     case HeaderRetrieval::Progress::Refused:
         return requestNextHeader(); // the message is skipped, the numbers handed over have a gap
     case HeaderRetrieval::Progress::TooLarge:
-        cancelConnection();
         emit serverTextChanged(u"Reply too large, connection closed"_s);
-        interruptRetrieval();
-        endCheck(Outcome::Failed);
+        return finish(Outcome::Failed, Teardown::QuitAndClose);
+    }
+}
+
+void MailCheck::fail(CheckFailure failure, Teardown teardown)
+{
+    finish(Outcome::Failed, teardown, std::move(failure));
+}
+
+void MailCheck::finish(std::optional<Outcome> outcome, Teardown teardown, std::optional<CheckFailure> failure)
+{
+    const bool running = m_step != Step::Disconnect;
+    const bool retrieving = m_step == Step::Getting;
+    m_step = Step::Disconnect;
+    m_timer2.stop();
+    if (retrieving && outcome == Outcome::Completed)
+        emit retrievalFinished();
+    tearDown(teardown);
+    if (running && retrieving && outcome != Outcome::Completed) {
+        // Rows already listed stay; the incomplete reply is dropped and never called a success.
+        emit retrievalInterrupted();
+        emit lastStatusChanged(notCompletedText());
+    }
+    if (running && outcome == Outcome::Completed) {
+        emit lastStatusChanged(m_summary);
+        emit serverTextChanged(QString());
+        emit accountChecked();
+    }
+    if (failure)
+        emit failed(*failure);
+    if (running && outcome)
+        emit checkEnded(*outcome);
+}
+
+void MailCheck::tearDown(Teardown teardown)
+{
+    const qint16 state = m_socket.State();
+    const bool open = state == SocketControl::sckOpen || state == SocketControl::sckConnected;
+    auto close = [&] {
+        m_socket.Close();
+        if (m_log && (open || state == SocketControl::sckClosing))
+            m_log->closed();
+    };
+    switch (teardown) {
+    case Teardown::None:
+        return;
+    case Teardown::Close:
+        return close();
+    case Teardown::Quit:
+        if (state == SocketControl::sckConnected)
+            sendQuit();
+        return;
+    case Teardown::QuitAndClose:
+        if (state == SocketControl::sckConnected)
+            sendQuit();
+        return close();
+    case Teardown::Cancel:
+        if (open) {
+            sendQuit();
+            emit serverTextChanged(u"QUIT"_s);
+            emit lastStatusChanged(u"Connection Canceled"_s);
+            close();
+        } else if (state == SocketControl::sckConnecting || state == SocketControl::sckConnectionPending) {
+            close();
+            emit lastStatusChanged(u"Connection Canceled"_s);
+        } else if (state == SocketControl::sckError) {
+            close();
+        }
         return;
     }
 }
 
-void MailCheck::finishCheck()
-{
-    m_retrieving = false;
-    m_step = Step::Stat;
-    emit headersGreen();
-    cancelConnection();
-    emit lastStatusChanged(m_summary);
-    emit serverTextChanged(QString());
-    emit accountChecked();
-    endCheck(Outcome::Completed);
-}
-
-void MailCheck::interruptRetrieval()
-{
-    // Rows already listed stay; the incomplete reply is dropped and never called a success.
-    m_retrieving = false;
-    emit headersGreen();
-    emit lastStatusChanged(notCompletedText());
-}
-
-void MailCheck::cancelConnection()
-{
-    m_step = Step::Disconnect;
-    const qint16 state = m_socket.State();
-    if (state == SocketControl::sckOpen || state == SocketControl::sckConnected) {
-        if (m_log)
-            m_log->client(QByteArrayLiteral("quit\r\n"));
-        m_socket.SendData(QByteArrayLiteral("quit\r\n"));
-        emit serverTextChanged(u"QUIT"_s);
-        emit lastStatusChanged(u"Connection Canceled"_s);
-        m_socket.Close();
-        if (m_log)
-            m_log->closed();
-    } else if (state == SocketControl::sckConnecting || state == SocketControl::sckConnectionPending) {
-        m_socket.Close();
-        emit lastStatusChanged(u"Connection Canceled"_s);
-    } else if (state == SocketControl::sckError) {
-        m_socket.Close();
-    }
-    m_timer2.stop();
-}
-
 void MailCheck::cancelClicked()
 {
-    const bool wasRetrieving = m_retrieving;
-    cancelConnection();
-    if (wasRetrieving)
-        interruptRetrieval();
-    endCheck(Outcome::Cancelled);
+    finish(Outcome::Cancelled, Teardown::Cancel);
 }
 
 void MailCheck::checkClicked()
 {
-    emit headersYellow();
-    if (m_step == Step::Disconnect)
+    if (isIdle())
         StartCheck();
+}
+
+void MailCheck::shutDown()
+{
+    const QSignalBlocker quiet(this);
+    finish(Outcome::Cancelled, Teardown::Close);
 }
 
 void MailCheck::timeoutTick()
@@ -411,65 +398,31 @@ void MailCheck::timeoutTick()
     emit serverTextChanged(u"Timeout in "_s + signForm(qint64(m_timeoutCountdown + 1)) + u" seconds."_s);
     if (m_timeoutCountdown >= 0)
         return;
-    m_timer2.stop();
-    m_step = Step::Disconnect;
     emit lastStatusChanged(u"Connect Failed!"_s);
     m_timeoutCountdown = m_connectTimeout;
-    emit serverTextChanged(u"Connection to \""_s + m_socket.RemoteHost() + u"\" timed out."_s);
-    m_socket.Close();
-    endCheck(Outcome::Failed);
+    const QString text = u"Connection to \""_s + m_socket.RemoteHost() + u"\" timed out."_s;
+    emit serverTextChanged(text);
+    fail({ CheckFailure::Kind::TimedOut, text, std::nullopt }, Teardown::Close);
 }
 
 void MailCheck::onClosed()
 {
-    m_step = Step::Disconnect;
-    m_socket.Close();
-    if (m_log)
-        m_log->closed();
     emit serverTextChanged(QString());
-    if (m_retrieving)
-        interruptRetrieval();
-    endCheck(Outcome::Failed);
+    finish(Outcome::Failed, Teardown::Close);
 }
 
 void MailCheck::onError(int number, const QString &description)
 {
-    QString text;
+    if (number == SocketControl::sckAddressInUse) {
+        // Try again at once; each further failure comes back here until the user cancels.
+        finish(std::nullopt, Teardown::Cancel);
+        return StartCheck();
+    }
+    QString text = description;
     if (number == SocketControl::sckHostNotFound || number == SocketControl::sckHostUnreachable) {
         emit lastStatusChanged(u"No Route to host"_s);
         text = u"Error #"_s + signForm(number);
-    } else if (number == SocketControl::sckAddressInUse) {
-        // Try again at once; each further failure comes back here until the user cancels.
-        const bool wasRetrieving = m_retrieving;
-        cancelConnection();
-        if (wasRetrieving)
-            interruptRetrieval();
-        m_active = false;
-        StartCheck();
-        return;
-    } else {
-        m_prompts.message(u"Error Number "_s + signForm(number) + u"\r\n"_s + description);
-        text = description;
     }
-    m_socket.Close();
-    emit trayTipChanged(u"Vantro - "_s + text);
     emit serverTextChanged(text);
-    m_timer2.stop();
-    m_step = Step::Disconnect;
-    if (m_retrieving)
-        interruptRetrieval();
-    endCheck(Outcome::Failed);
-}
-
-void MailCheck::endCheck(Outcome outcome)
-{
-    endCheck(m_checkId, outcome);
-}
-
-void MailCheck::endCheck(quint64 checkId, Outcome outcome)
-{
-    if (!m_active || checkId != m_checkId)
-        return;
-    m_active = false;
-    emit checkEnded(outcome);
+    fail({ CheckFailure::Kind::SocketError, text, std::nullopt, number }, Teardown::Close);
 }

@@ -1,9 +1,9 @@
 // Controls stand where the window's design puts them (in twips, 15 to a pixel); the list
-// itself and its sorting live in HeaderListModel.
+// itself and its sorting live in HeaderList, which the main window owns.
 #include "headers/Headers.h"
 
 #include "common/Twips.h"
-#include "headers/HeaderListModel.h"
+#include "headers/HeaderList.h"
 #include "headers/MessageFields.h"
 #include "headers/frmMailView.h"
 #include "platform/ShapeLight.h"
@@ -26,16 +26,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const std::array<QString, HeaderListModel::ColumnCount> ColumnKeys = { u"from"_s, u"subj"_s, u"dte"_s };
+const std::array<QString, HeaderList::ColumnCount> ColumnKeys = { u"from"_s, u"subj"_s, u"dte"_s };
 
 const QColor DarkRed(64, 0, 0);
 const QColor BrightRed(255, 0, 0);
 
 } // namespace
 
-Headers::Headers(QWidget *parent)
+Headers::Headers(HeaderList &rows, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
-    , m_model(new HeaderListModel(this))
+    , m_rows(&rows)
     , m_shape1(new QWidget(this))
     , m_picture1(new QLabel(this))
     , m_lblCaption(new QLabel(u"Label1"_s, this))
@@ -94,14 +94,14 @@ Headers::Headers(QWidget *parent)
     m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_listView1->setModel(m_model);
+    m_listView1->setModel(m_rows);
     QHeaderView *columns = m_listView1->header();
     columns->setSectionsClickable(true);
     columns->setSectionsMovable(false);
     // Column widths are set once, here, and not changed by resizing the window.
     columns->setStretchLastSection(false);
-    for (int column = 0; column < HeaderListModel::ColumnCount; ++column)
-        columns->resizeSection(column, m_listView1->width() / HeaderListModel::ColumnCount);
+    for (int column = 0; column < HeaderList::ColumnCount; ++column)
+        columns->resizeSection(column, m_listView1->width() / HeaderList::ColumnCount);
     connect(columns, &QHeaderView::sectionClicked, this, &Headers::columnClick);
     connect(m_listView1, &QTreeView::clicked, this, &Headers::itemClick);
     m_listView1->viewport()->installEventFilter(this);
@@ -132,14 +132,14 @@ Headers::~Headers() = default;
 
 int Headers::rowCount() const
 {
-    return m_model->rowCount();
+    return m_rows->rowCount();
 }
 
 std::optional<QString> Headers::chosenRowText() const
 {
     if (!m_chosenItem.isValid())
         return std::nullopt;
-    return m_model->fromText(m_chosenItem.row());
+    return m_rows->fromText(m_chosenItem.row());
 }
 
 frmMailView *Headers::mailView() const
@@ -167,12 +167,6 @@ void Headers::Capt(const QString &text)
     m_lblCaption->setText(text);
 }
 
-void Headers::clear()
-{
-    m_model->clear();
-    m_chosenItem = QPersistentModelIndex();
-}
-
 void Headers::red()
 {
     setLight(DarkRed, BrightRed);
@@ -192,11 +186,6 @@ void Headers::Yellow()
     // The timer is left as it is: while it runs, the next tick turns the light red again.
     setLight(QColor(128, 128, 0), QColor(255, 255, 0));
     setCursor(Qt::BusyCursor);
-}
-
-void Headers::add(int number, QByteArray block)
-{
-    m_model->add(number, std::move(block));
 }
 
 void Headers::disp()
@@ -255,20 +244,20 @@ void Headers::resizeEvent(QResizeEvent *event)
 
 void Headers::columnClick(int section)
 {
-    if (section < 0 || section >= HeaderListModel::ColumnCount)
+    if (section < 0 || section >= HeaderList::ColumnCount)
         return;
     const QString &key = ColumnKeys[size_t(section)];
     // Whichever header is clicked, the list sorts by its "From" text.
-    if (!m_model->isSorted())
-        m_model->startSorting();
+    if (!m_rows->isSorted())
+        m_rows->startSorting();
     else if (key == m_lastSortKey)
-        m_model->reverseSortOrder();
+        m_rows->reverseSortOrder();
     m_lastSortKey = key;
 }
 
 void Headers::itemClick(const QModelIndex &index)
 {
-    m_chosenItem = m_model->index(index.row(), HeaderListModel::FromColumn);
+    m_chosenItem = m_rows->index(index.row(), HeaderList::FromColumn);
 }
 
 void Headers::preview()
@@ -276,11 +265,11 @@ void Headers::preview()
     if (!m_chosenItem.isValid())
         return;
     const int row = m_chosenItem.row();
-    const QByteArray block = m_model->block(row);
+    const QByteArray block = m_rows->block(row);
     const QString to = u"Mail For "_s + QString::fromLatin1(MessageFields::recipient(block));
     if (!m_mailView)
         m_mailView = new frmMailView(); // a window of its own; it deletes itself when closed
-    m_mailView->MailView(m_model->fromText(row).trimmed(), to, block);
+    m_mailView->MailView(m_rows->fromText(row).trimmed(), to, block);
 }
 
 void Headers::setLight(const QColor &border, const QColor &fill)

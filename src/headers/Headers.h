@@ -1,5 +1,6 @@
-// The header window: sender, subject and date of every message of the last check, a light
-// telling the state of header retrieval, and the way to a message's preview and its author's finger.
+// The header window: shows the header list (sender, subject and date of every message of the last
+// check), a light telling the state of header retrieval, and the way to a message's preview and
+// its author's finger.
 #pragma once
 
 #include <QByteArray>
@@ -11,7 +12,7 @@
 
 #include <optional>
 
-class HeaderListModel;
+class HeaderList;
 class QLabel;
 class QPushButton;
 class QSizeGrip;
@@ -24,11 +25,11 @@ class frmMailView;
 class Headers : public QWidget {
     Q_OBJECT
 public:
-    // A tool window of its own above the parent (the main window), which owns it.
-    explicit Headers(QWidget *parent = nullptr);
+    // A tool window of its own above the parent (the main window), which owns it. The list must
+    // outlive the window.
+    explicit Headers(HeaderList &rows, QWidget *parent = nullptr);
     ~Headers() override;
 
-    HeaderListModel *model() const { return m_model; }
     int rowCount() const;
     // The "From" text of the row last clicked; none when no row is chosen.
     std::optional<QString> chosenRowText() const;
@@ -42,11 +43,9 @@ public:
 
 public slots:
     void Capt(const QString &text);
-    void clear();
     void red();
     void green();
     void Yellow();
-    void add(int number, QByteArray block);
     void disp();
     // One tick of Timer1: the blinking light toggles between bright and dark red.
     void timer1Tick();
@@ -65,7 +64,7 @@ private:
     void preview();
     void setLight(const QColor &border, const QColor &fill);
 
-    HeaderListModel *m_model;
+    HeaderList *m_rows;
     QWidget *m_shape1;
     QLabel *m_picture1;
     QLabel *m_lblCaption;

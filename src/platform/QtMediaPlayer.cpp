@@ -1,6 +1,6 @@
 #include "platform/QtMediaPlayer.h"
 
-#include "tray/AlertFileLookup.h"
+#include "platform/AlertFileLookup.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

@@ -1,7 +1,7 @@
 #include "platform/QtTrayShell.h"
 
-#include "tray/NotifyIconData.h"
-#include "tray/TrayMouseEvent.h"
+#include "platform/NotifyIconData.h"
+#include "platform/TrayMouseEvent.h"
 
 #include <QList>
 

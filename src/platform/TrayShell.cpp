@@ -1,8 +1,5 @@
 #include "platform/TrayShell.h"
 
-#include "tray/cSysTray.h"
-#include "tray/mSysTray.h"
-
 TrayShell::TrayShell(QObject *parent)
     : QObject(parent)
 {
@@ -24,34 +21,38 @@ void TrayShell::destroyWindow(quint32 hWnd)
     m_windows.erase(hWnd);
 }
 
-void TrayShell::setWindowUserData(quint32 hWnd, cSysTray *control)
+void TrayShell::setWindowUserData(quint32 hWnd, QObject *owner)
 {
     if (auto it = m_windows.find(hWnd); it != m_windows.end())
-        it->second.userData = control;
+        it->second.userData = owner;
 }
 
-cSysTray *TrayShell::windowUserData(quint32 hWnd) const
+QObject *TrayShell::windowUserData(quint32 hWnd) const
 {
     const auto it = m_windows.find(hWnd);
-    return it == m_windows.end() ? nullptr : qobject_cast<cSysTray *>(it->second.userData.data());
+    return it == m_windows.end() ? nullptr : it->second.userData.data();
 }
 
-void TrayShell::setTrayWindowProc(quint32 hWnd, bool routed)
+void TrayShell::setTrayWindowProc(quint32 hWnd, WindowProc proc)
 {
     if (auto it = m_windows.find(hWnd); it != m_windows.end())
-        it->second.trayProc = routed;
+        it->second.proc = std::move(proc);
 }
 
 bool TrayShell::hasTrayWindowProc(quint32 hWnd) const
 {
     const auto it = m_windows.find(hWnd);
-    return it != m_windows.end() && it->second.trayProc;
+    return it != m_windows.end() && it->second.proc;
 }
 
 qint32 TrayShell::sendMessage(quint32 hWnd, quint32 message, qint32 wParam, qint32 lParam)
 {
-    if (hasTrayWindowProc(hWnd))
-        return mSysTray::TrayWndProc(*this, hWnd, message, wParam, lParam);
+    // The procedure is copied: it may take itself out of the window while it runs.
+    const auto it = m_windows.find(hWnd);
+    if (it != m_windows.end() && it->second.proc) {
+        const WindowProc proc = it->second.proc;
+        return proc(hWnd, message, wParam, lParam);
+    }
     return defaultWindowProc(hWnd, message, wParam, lParam);
 }
 

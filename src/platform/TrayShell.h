@@ -1,14 +1,13 @@
 // The notification-area service the tray control talks to, and the stand-in for the control's own
-// window: handles, its user-data slot and whether its messages pass through the tray window procedure.
+// window: handles, its user-data slot and the window procedure its messages pass through.
 #pragma once
 
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <map>
-
-class cSysTray;
 
 class TrayShell : public QObject {
     Q_OBJECT
@@ -28,12 +27,13 @@ public:
     // Numbers handed out here stand for the controls' windows; no native window is made.
     quint32 createWindow();
     void destroyWindow(quint32 hWnd);
-    // The window's user-data slot: the control that owns the window. Borrowed, never released here.
-    void setWindowUserData(quint32 hWnd, cSysTray *control);
-    cSysTray *windowUserData(quint32 hWnd) const;
-    // True routes the window's messages through the tray window procedure; false puts back the
-    // plain handling.
-    void setTrayWindowProc(quint32 hWnd, bool routed);
+    // The window's user-data slot: the object that owns the window. Borrowed, never released here.
+    void setWindowUserData(quint32 hWnd, QObject *owner);
+    QObject *windowUserData(quint32 hWnd) const;
+    // A window procedure of the window's owner; it runs for every message sent to the window.
+    using WindowProc = std::function<qint32(quint32 hWnd, quint32 message, qint32 wParam, qint32 lParam)>;
+    // Routes the window's messages through proc; an empty proc puts back the plain handling.
+    void setTrayWindowProc(quint32 hWnd, WindowProc proc);
     bool hasTrayWindowProc(quint32 hWnd) const;
 
     // Sends a message to a window, as the shell does for mouse activity on an icon.
@@ -44,7 +44,7 @@ public:
 private:
     struct Window {
         QPointer<QObject> userData;
-        bool trayProc = false;
+        WindowProc proc;
     };
     std::map<quint32, Window> m_windows;
     quint32 m_nextWindow = 0x10010;

@@ -1,6 +1,5 @@
 #include "tray/TrayInteraction.h"
 
-#include "platform/IconResource.h"
 #include "platform/TrayShell.h"
 #include "tray/cSysTray.h"
 
@@ -9,7 +8,7 @@
 using namespace Qt::StringLiterals;
 
 TrayInteraction::TrayInteraction(
-    QWidget &window, cSysTray &tray, std::function<qint16()> messageCount, QObject *parent)
+    QWidget &window, cSysTray &tray, std::function<int()> messageCount, QObject *parent)
     : QObject(parent)
     , m_window(&window)
     , m_tray(&tray)
@@ -29,7 +28,7 @@ void TrayInteraction::RestoreFromTray()
     if (m_window)
         m_window->show();
     if (m_messageCount && m_messageCount() > 0) {
-        setWindowIconNumber(IconMessagesWaiting);
+        setWindowIcon(MailIcon::Waiting);
         if (m_tray && m_window)
             m_tray->setTrayIcon(m_window->windowIcon());
     }
@@ -37,7 +36,7 @@ void TrayInteraction::RestoreFromTray()
 
 void TrayInteraction::showLoaded()
 {
-    setWindowIconNumber(IconNoMessages);
+    setWindowIcon(MailIcon::Empty);
     if (!m_tray || !m_window)
         return;
     m_tray->setTrayIcon(m_window->windowIcon());
@@ -59,9 +58,9 @@ void TrayInteraction::windowResized()
     }
 }
 
-void TrayInteraction::showCheckOutcome(int iconNumber, const QString &tip)
+void TrayInteraction::showCheckOutcome(MailIcon icon, const QString &tip)
 {
-    setWindowIconNumber(iconNumber);
+    setWindowIcon(icon);
     if (!m_tray || !m_window)
         return;
     m_tray->setTrayTip(tip);
@@ -92,8 +91,8 @@ void TrayInteraction::hideWindow()
         m_window->showMinimized();
 }
 
-void TrayInteraction::setWindowIconNumber(int iconNumber)
+void TrayInteraction::setWindowIcon(MailIcon icon)
 {
     if (m_window)
-        m_window->setWindowIcon(iconResource(iconNumber));
+        m_window->setWindowIcon(iconResource(icon));
 }

@@ -1,6 +1,8 @@
-// The main window's use of its tray control: the icon states 101/102/106 in window and tray,
-// every place the tray properties are set, and the way back to the window through the tray icon.
+// The main window's use of its tray control: the mail icons in window and tray, every place the
+// tray properties are set, and the way back to the window through the tray icon.
 #pragma once
+
+#include "platform/IconResource.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,24 +16,21 @@ class cSysTray;
 class TrayInteraction : public QObject {
     Q_OBJECT
 public:
-    // Icon resource numbers shown in the window and in the tray.
-    enum IconNumber { IconNoMessages = 101, IconMessagesWaiting = 102, IconNewMail = 106 };
-
     // messageCount reads the count of the last check. Binds the control's MouseDown and
     // MouseDblClick to RestoreFromTray. Window and control must outlive this object's use of them.
     TrayInteraction(
-        QWidget &window, cSysTray &tray, std::function<qint16()> messageCount, QObject *parent = nullptr);
+        QWidget &window, cSysTray &tray, std::function<int()> messageCount, QObject *parent = nullptr);
 
-    // Back from the tray: normal state, shown, and waiting mail marked as seen (icon 102).
+    // Back from the tray: normal state, shown, and waiting mail marked as seen.
     void RestoreFromTray();
 
-    // Load: window icon 101, the tray icon follows it, the icon enters the tray, first tip.
+    // Load: the empty mailbox in window and tray, the icon enters the tray, first tip.
     void showLoaded();
     // The window was minimised or restored: the icon stays in the tray; a minimised window is
     // hidden when the tray can bring it back, otherwise it stays minimised in the task bar.
     void windowResized();
     // Outcome of a check: window icon, tray tip, tray icon.
-    void showCheckOutcome(int iconNumber, const QString &tip);
+    void showCheckOutcome(MailIcon icon, const QString &tip);
     // A tip on its own (a dialogue it cannot follow, a socket error).
     void showTip(const QString &tip);
 
@@ -42,9 +41,9 @@ public:
     void hideWindow();
 
 private:
-    void setWindowIconNumber(int iconNumber);
+    void setWindowIcon(MailIcon icon);
 
     QPointer<QWidget> m_window;
     QPointer<cSysTray> m_tray;
-    std::function<qint16()> m_messageCount;
+    std::function<int()> m_messageCount;
 };

@@ -1,27 +1,15 @@
 #include "tray/cSysTray.h"
 
-#include "platform/IconResource.h"
+#include "platform/NotifyIconData.h"
+#include "platform/TrayMouseEvent.h"
 #include "platform/TrayShell.h"
-#include "tray/NotifyIconData.h"
-#include "tray/TrayMouseEvent.h"
+#include "tray/mSysTray.h"
 
-#include <QPainter>
-
-using namespace Qt::StringLiterals;
-
-namespace {
-const QString keyInTray = u"InTray"_s;
-const QString keyTrayIcon = u"TrayIcon"_s;
-const QString keyTrayTip = u"TrayTip"_s;
-const QString keyOleDropMode = u"OLEDropMode"_s;
-} // namespace
-
-cSysTray::cSysTray(TrayShell &shell, QWidget *parent)
-    : QWidget(parent)
+cSysTray::cSysTray(TrayShell &shell, QObject *parent)
+    : QObject(parent)
     , m_shell(&shell)
     , m_hWnd(shell.createWindow())
 {
-    setFixedSize(SizePixels, SizePixels);
 }
 
 cSysTray::~cSysTray()
@@ -30,7 +18,7 @@ cSysTray::~cSysTray()
     if (m_inTray && m_iconAdded) {
         DeleteIcon();
         if (m_shell)
-            m_shell->setTrayWindowProc(m_hWnd, false);
+            m_shell->setTrayWindowProc(m_hWnd, {});
     }
     if (m_shell) {
         if (m_iconHandle != 0)
@@ -44,16 +32,6 @@ TrayShell *cSysTray::shell() const
     return m_shell.data();
 }
 
-QString cSysTray::defaultTip()
-{
-    return u"Vantro"_s;
-}
-
-QIcon cSysTray::defaultImage()
-{
-    return iconResource(1);
-}
-
 void cSysTray::setTrayIcon(const QIcon &icon, PictureType type)
 {
     if (icon.isNull() || type != PictureType::Icon)
@@ -65,8 +43,6 @@ void cSysTray::setTrayIcon(const QIcon &icon, PictureType type)
         notify(NotifyIconData::NimModify, NotifyIconData::NifIcon);
     if (previous != 0 && m_shell)
         m_shell->releaseIcon(previous);
-    update();
-    emit propertyChanged(keyTrayIcon);
 }
 
 void cSysTray::setTrayTip(const QString &tip)
@@ -75,7 +51,6 @@ void cSysTray::setTrayTip(const QString &tip)
     // An empty tip is sent too: it clears the one the shell shows.
     if (m_iconAdded)
         notify(NotifyIconData::NimModify, NotifyIconData::NifTip);
-    emit propertyChanged(keyTrayTip);
 }
 
 void cSysTray::setInTray(bool show)
@@ -84,7 +59,11 @@ void cSysTray::setInTray(bool show)
         return;
     if (show) {
         if (m_shell) {
-            m_shell->setTrayWindowProc(m_hWnd, true);
+            TrayShell *shell = m_shell;
+            m_shell->setTrayWindowProc(
+                m_hWnd, [shell](quint32 hWnd, quint32 message, qint32 wParam, qint32 lParam) {
+                    return mSysTray::TrayWndProc(*shell, hWnd, message, wParam, lParam);
+                });
             m_shell->setWindowUserData(m_hWnd, this);
         }
         AddIcon();
@@ -92,17 +71,10 @@ void cSysTray::setInTray(bool show)
     } else if (m_iconAdded) {
         DeleteIcon();
         if (m_shell)
-            m_shell->setTrayWindowProc(m_hWnd, false);
+            m_shell->setTrayWindowProc(m_hWnd, {});
         m_iconAdded = false;
     }
     m_inTray = show;
-    emit propertyChanged(keyInTray);
-}
-
-void cSysTray::setOLEDropMode(qint16 mode)
-{
-    m_oleDropMode = mode;
-    emit propertyChanged(keyOleDropMode);
 }
 
 void cSysTray::AddIcon()
@@ -128,7 +100,7 @@ void cSysTray::notify(quint32 message, quint32 flags)
     NotifyIconData record;
     record.cbSize = NotifyIconData::RecordSize;
     record.hWnd = m_hWnd;
-    record.uID = m_iconId;
+    record.uID = IconId;
     record.uFlags = flags;
     if (flags & NotifyIconData::NifMessage)
         record.uCallbackMessage = NotifyIconData::CallbackMessage;
@@ -137,39 +109,6 @@ void cSysTray::notify(quint32 message, quint32 flags)
     if (flags & NotifyIconData::NifTip)
         record.setTip(m_trayTip);
     m_shell->notifyIcon(message, record.toBytes());
-}
-
-void cSysTray::InitProperties()
-{
-    setInTray(false);
-    setTrayTip(defaultTip());
-    setTrayIcon(defaultImage());
-}
-
-void cSysTray::ReadProperties(const QVariantMap &bag)
-{
-    setInTray(bag.value(keyInTray, false).toBool());
-
-    if (!bag.contains(keyTrayIcon)) {
-        setTrayIcon(defaultImage());
-    } else {
-        // Only an icon is taken; a stored bitmap is ignored like any other non-icon picture.
-        const QVariant picture = bag.value(keyTrayIcon);
-        if (picture.metaType() == QMetaType::fromType<QIcon>())
-            setTrayIcon(picture.value<QIcon>(), PictureType::Icon);
-    }
-
-    setTrayTip(bag.value(keyTrayTip, defaultTip()).toString());
-    // A saved drop mode is not restored: it is written for the host's sake only.
-}
-
-void cSysTray::WriteProperties(QVariantMap &bag) const
-{
-    bag.insert(keyInTray, m_inTray);
-    bag.insert(keyTrayIcon, QVariant::fromValue(m_trayIcon));
-    bag.insert(keyTrayTip, m_trayTip);
-    if (m_oleDropMode != 0)
-        bag.insert(keyOleDropMode, m_oleDropMode);
 }
 
 void cSysTray::TrayMessage(qint32 lParam, qint32 wParam)
@@ -191,27 +130,4 @@ void cSysTray::TrayMessage(qint32 lParam, qint32 wParam)
     case TrayMouseEvent::None:
         break;
     }
-}
-
-void cSysTray::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    if (!m_trayIcon.isNull())
-        m_trayIcon.paint(&painter, QRect(1, 1, width() - 2, height() - 2));
-    // A raised outer edge in the soft style: light above and left, dark shadow below and right.
-    const int right = width() - 1;
-    const int bottom = height() - 1;
-    painter.setPen(palette().color(QPalette::Light));
-    painter.drawLine(0, 0, right - 1, 0);
-    painter.drawLine(0, 0, 0, bottom - 1);
-    painter.setPen(palette().color(QPalette::Shadow));
-    painter.drawLine(0, bottom, right, bottom);
-    painter.drawLine(right, 0, right, bottom);
-}
-
-void cSysTray::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (width() != SizePixels || height() != SizePixels)
-        resize(SizePixels, SizePixels);
 }

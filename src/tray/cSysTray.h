@@ -2,31 +2,25 @@
 // and turns the shell's mouse messages for it into the control's mouse events.
 #pragma once
 
-#include "common/Twips.h"
-
 #include <QIcon>
+#include <QObject>
 #include <QPointer>
-#include <QVariantMap>
-#include <QWidget>
 
 class TrayShell;
 
-class cSysTray : public QWidget {
+// Nothing of the control is ever seen but its icon in the notification area, so it is no widget.
+class cSysTray : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool InTray READ InTray WRITE setInTray)
     Q_PROPERTY(QString TrayTip READ TrayTip WRITE setTrayTip)
     Q_PROPERTY(QIcon TrayIcon READ TrayIcon WRITE setTrayIcon)
-    Q_PROPERTY(qint16 OLEDropMode READ OLEDropMode WRITE setOLEDropMode)
 
 public:
     // Kinds of picture; only an icon can go into the tray.
     enum class PictureType { None = 0, Bitmap = 1, Metafile = 2, Icon = 3 };
 
-    static constexpr int SizeTwips = 510;
-    static constexpr int SizePixels = twipsToPixels(SizeTwips);
-
     // The shell must outlive the control's use of it; when it goes first, the control goes quiet.
-    explicit cSysTray(TrayShell &shell, QWidget *parent = nullptr);
+    explicit cSysTray(TrayShell &shell, QObject *parent = nullptr);
     ~cSysTray() override;
 
     QIcon TrayIcon() const { return m_trayIcon; }
@@ -36,36 +30,19 @@ public:
     void setTrayTip(const QString &tip);
     bool InTray() const { return m_inTray; }
     void setInTray(bool show);
-    qint16 OLEDropMode() const { return m_oleDropMode; }
-    void setOLEDropMode(qint16 mode);
-
-    // The persisted properties: keys "InTray", "TrayIcon", "TrayTip" and "OLEDropMode".
-    void InitProperties();
-    void ReadProperties(const QVariantMap &bag);
-    void WriteProperties(QVariantMap &bag) const;
 
     // The shell's callback for the icon: lParam is the mouse message, wParam the icon id.
     void TrayMessage(qint32 lParam, qint32 wParam);
 
     quint32 hWnd() const { return m_hWnd; }
-    quint32 IconId() const { return m_iconId; }
     bool IconAdded() const { return m_iconAdded; }
     TrayShell *shell() const;
-
-    static QString defaultTip();
-    static QIcon defaultImage();
 
 signals:
     void MouseMove(qint32 Id);
     void MouseDown(qint16 Button, qint32 Id);
     void MouseUp(qint16 Button, qint32 Id);
     void MouseDblClick(qint16 Button, qint32 Id);
-    // The host's notice that a persisted property changed ("InTray", "TrayIcon", ...).
-    void propertyChanged(const QString &name);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void AddIcon();
@@ -74,11 +51,10 @@ private:
 
     QPointer<TrayShell> m_shell;
     quint32 m_hWnd = 0;
-    quint32 m_iconId = 0;
+    static constexpr quint32 IconId = 0; // the control's one icon
     bool m_inTray = false;
     bool m_iconAdded = false;
     QString m_trayTip;
     QIcon m_trayIcon;
     quint32 m_iconHandle = 0;
-    qint16 m_oleDropMode = 0;
 };

@@ -2,7 +2,8 @@
 // player, and a real settings file in a temporary folder.
 #pragma once
 
-#include "app/PasswordCrypt.h"
+#include "accounts/PasswordCrypt.h"
+#include "app/MainWindowControls.h"
 #include "app/VantroMain.h"
 #include "platform/DesCipher.h"
 #include "platform/IniSettingsStore.h"
@@ -55,15 +56,17 @@ struct MainWindowRig {
     QString read(const QString &key) const
     {
         IniSettingsStore reader(iniPath, QStringLiteral("Vantro"));
-        return reader.read(QStringLiteral("Vantro"), QStringLiteral("Startup"), key, QStringLiteral("<missing>"));
+        return reader.read(
+            QStringLiteral("Vantro"), QStringLiteral("Startup"), key, QStringLiteral("<missing>"));
     }
 
     VantroMain &open()
     {
         settings = std::make_unique<IniSettingsStore>(iniPath, QStringLiteral("Vantro"));
-        main = std::make_unique<VantroMain>(MainServices { socket, prompts, *settings, trayShell, player, nullptr, shell });
+        main = std::make_unique<VantroMain>(
+            MainServices { socket, prompts, *settings, trayShell, player, nullptr, shell });
         main->load();
         return *main;
     }
-    const MainControls &ui() const { return main->controls(); }
+    MainWindowControls ui() const { return MainWindowControls(*main); }
 };

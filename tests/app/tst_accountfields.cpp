@@ -1,7 +1,7 @@
 // The account fields of the main window, driven like a user: typing into the real server
 // combo box, picking from its list, removing the shown account.
 #include "app/AccountFields.h"
-#include "app/AccountHistory.h"
+#include "accounts/AccountHistory.h"
 #include "support/RecordingPrompts.h"
 
 #include <QAbstractItemView>

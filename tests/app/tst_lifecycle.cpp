@@ -1,5 +1,6 @@
 // The program as a whole: settings survive a normal end, the end by SIGTERM, and a restart in
 // the headless mode that checks with the password stored by the window.
+#include "app/MainWindowControls.h"
 #include "app/MainWindowRig.h"
 #include "fixtures/DovecotServer.h"
 #include "platform/TcpSocketControl.h"
@@ -109,7 +110,7 @@ private slots:
             VantroMain main(MainServices { socket, prompts, settings, trayShell, player, nullptr, shell });
             main.load();
             main.show();
-            const MainControls &ui = main.controls();
+            const MainWindowControls ui(main);
             ui.Cmb_Server->lineEdit()->selectAll();
             QTest::keyClicks(ui.Cmb_Server->lineEdit(), server);
             ui.Cmb_Name->lineEdit()->selectAll();

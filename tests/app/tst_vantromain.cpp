@@ -3,7 +3,7 @@
 #include "app/MainWindowRig.h"
 #include "finger/FingerWindows.h"
 #include "finger/frmFinger.h"
-#include "headers/HeaderListModel.h"
+#include "headers/HeaderList.h"
 #include "headers/Headers.h"
 #include "platform/IconResource.h"
 #include "tray/cSysTray.h"
@@ -28,7 +28,7 @@ private slots:
     {
         MainWindowRig rig;
         rig.open();
-        const MainControls &ui = rig.ui();
+        const MainWindowControls ui = rig.ui();
         QCOMPARE(ui.Cmb_Server->currentText(), u"pop.example.com"_s);
         QCOMPARE(ui.Cmb_Name->currentText(), u"UserName"_s);
         QCOMPARE(ui.Txt_Pass->text(), QString());
@@ -104,7 +104,7 @@ private slots:
         MainWindowRig rig;
         rig.open();
         rig.main->show();
-        const MainControls &ui = rig.ui();
+        const MainWindowControls ui = rig.ui();
         ui.Cmb_Server->lineEdit()->selectAll();
         QTest::keyClicks(ui.Cmb_Server->lineEdit(), u"mail.example.net"_s);
         ui.Cmb_Name->lineEdit()->selectAll();
@@ -126,8 +126,11 @@ private slots:
         QVERIFY(sameIcon(rig.main->tray().TrayIcon(), 106));
         QCOMPARE(rig.main->tray().TrayTip(), u"Querrel -  1 new messages,  1 Total."_s);
         QCOMPARE(rig.player.log.mid(rig.player.log.size() - 2), (QStringList { u"Command=Prev"_s, u"Command=Play"_s }));
-        QCOMPARE(rig.main->headers().model()->rowCount(), 1);
-        QCOMPARE(rig.main->headers().model()->row(0).from, u"Zed <zed@example.org>"_s);
+        QCOMPARE(rig.main->headerList().rowCount(), 1);
+        QCOMPARE(rig.main->headerList().row(0).from, u"Zed <zed@example.org>"_s);
+        QCOMPARE(rig.main->headers().findChild<QLabel *>(u"lbl_Caption"_s)->text(),
+                 u" 1 messages for ann@mail.example.net"_s);
+        QCOMPARE(rig.main->headers().lightFill(), QColor(0, 255, 0));
         QCOMPARE(rig.main->history().servers(), QStringList { u"mail.example.net"_s });
         QCOMPARE(rig.main->history().rememberedCount(0), 0); // a new entry starts at 0
 
@@ -139,6 +142,59 @@ private slots:
         QVERIFY(sameIcon(rig.main->windowIcon(), 102));
         QVERIFY(sameIcon(rig.main->tray().TrayIcon(), 102));
         QCOMPARE(rig.main->tray().TrayTip(), u"Querrel -  1 new messages,  1 Total."_s);
+    }
+
+    void failureBoxComesAfterTheSocketEvent()
+    {
+        MainWindowRig rig;
+        rig.store({ { u"Server"_s, u"mail.example.net"_s },
+                    { u"User"_s, u"bob"_s },
+                    { u"Pass"_s, MainWindowRig::storedPassword("pw") } });
+        rig.open();
+        rig.socket.accept();
+        rig.socket.feed("-ERR not today\r\n");
+        // The connection is already left and the status told before any box opens.
+        QVERIFY(rig.prompts.shown.isEmpty());
+        QCOMPARE(rig.ui().Txt_lastStatus->text(), u"Couldn't Connect"_s);
+        QCOMPARE(rig.socket.sent.constLast(), QByteArray("quit\r\n"));
+        QTRY_COMPARE(rig.prompts.texts(), QStringList { u"Couldn't Connect"_s });
+        QCOMPARE(rig.prompts.shown.constFirst().title, u"Vantro"_s);
+    }
+
+    void socketErrorBoxLeavesALaterCheckAlone()
+    {
+        MainWindowRig rig;
+        rig.store({ { u"Server"_s, u"mail.example.net"_s },
+                    { u"User"_s, u"bob"_s },
+                    { u"Pass"_s, MainWindowRig::storedPassword("pw") },
+                    { u"Interval"_s, u"0.1"_s } });
+        rig.open();
+        rig.socket.fail(10061, u"Connection is forcefully rejected"_s);
+        QCOMPARE(rig.main->tray().TrayTip(), u"Vantro - Connection is forcefully rejected"_s);
+        QVERIFY(!rig.main->check().isTimeoutRunning());
+        // While the box is open, the interval starts the next check; closing the box must not touch it.
+        int closesBefore = 0;
+        rig.prompts.whileOpen = [&](const RecordingPrompts::Shown &) {
+            rig.main->Timer1_Timer();
+            rig.main->Timer1_Timer();
+            closesBefore = rig.socket.closeCalls;
+        };
+        QTRY_COMPARE(rig.prompts.texts(), QStringList { u"Error Number  10061\r\nConnection is forcefully rejected"_s });
+        QCOMPARE(rig.socket.connectCalls, 2);
+        QCOMPARE(rig.socket.closeCalls, closesBefore);
+        QCOMPARE(rig.main->check().CheckState(), u"wait_connect"_s);
+    }
+
+    void checkButtonDuringACheckOnlyTurnsTheLightYellow()
+    {
+        MainWindowRig rig;
+        rig.store({ { u"Server"_s, u"mail.example.net"_s },
+                    { u"User"_s, u"bob"_s },
+                    { u"Pass"_s, MainWindowRig::storedPassword("pw") } });
+        rig.open();
+        rig.main->Butn_Check_Click();
+        QCOMPARE(rig.main->headers().lightFill(), QColor(255, 255, 0));
+        QCOMPARE(rig.socket.connectCalls, 1);
     }
 
     void startMinimized_data()
@@ -170,7 +226,7 @@ private slots:
     {
         MainWindowRig rig;
         rig.open();
-        const MainControls &ui = rig.ui();
+        const MainWindowControls ui = rig.ui();
         ui.Cmb_Server->lineEdit()->selectAll();
         QTest::keyClicks(ui.Cmb_Server->lineEdit(), u"pop.beispiel.de"_s);
         ui.Cmb_Name->lineEdit()->selectAll();

@@ -14,19 +14,20 @@ struct CheckProbe {
         QObject::connect(&check, &MailCheck::lastStatusChanged, [=](const QString &t) { log(u"status:"_s + t); });
         QObject::connect(&check, &MailCheck::serverTextChanged, [=](const QString &t) { log(u"server:"_s + t); });
         QObject::connect(&check, &MailCheck::lastCheckChanged, [=](const QString &) { log(u"checked"_s); });
-        QObject::connect(&check, &MailCheck::windowIconChanged,
-                         [=](int n) { log(u"icon:"_s + QString::number(n)); });
-        QObject::connect(&check, &MailCheck::trayRefreshed, [=](const QString &t) { log(u"tray:"_s + t); });
-        QObject::connect(&check, &MailCheck::trayTipChanged, [=](const QString &t) { log(u"tip:"_s + t); });
-        QObject::connect(&check, &MailCheck::alertRequested, [=] { log(u"alert"_s); });
-        QObject::connect(&check, &MailCheck::headerCaption, [=](const QString &t) { log(u"caption:"_s + t); });
-        QObject::connect(&check, &MailCheck::headersCleared, [=] { log(u"cleared"_s); });
-        QObject::connect(&check, &MailCheck::headersRed, [=] { log(u"red"_s); });
-        QObject::connect(&check, &MailCheck::headersGreen, [=] { log(u"green"_s); });
-        QObject::connect(&check, &MailCheck::headersYellow, [=] { log(u"yellow"_s); });
-        QObject::connect(&check, &MailCheck::headerAdded, [=, this](int number, const QByteArray &block) {
+        QObject::connect(&check, &MailCheck::counted, [=](int total, int fresh) {
+            log(u"counted:"_s + QString::number(total) + u'/' + QString::number(fresh));
+        });
+        QObject::connect(&check, &MailCheck::retrievalStarted,
+                         [=](int count) { log(u"started:"_s + QString::number(count)); });
+        QObject::connect(&check, &MailCheck::headerRetrieved, [=, this](int number, const QByteArray &block) {
             log(u"add:"_s + QString::number(number));
             blocks.append(block);
+        });
+        QObject::connect(&check, &MailCheck::retrievalFinished, [=] { log(u"finished"_s); });
+        QObject::connect(&check, &MailCheck::retrievalInterrupted, [=] { log(u"interrupted"_s); });
+        QObject::connect(&check, &MailCheck::failed, [=, this](const CheckFailure &f) {
+            log(u"failed:"_s + f.text);
+            failures.append(f);
         });
         QObject::connect(&check, &MailCheck::accountChecked, [=] { log(u"account"_s); });
         QObject::connect(&check, &MailCheck::checkEnded, [=, this](MailCheck::Outcome o) {
@@ -49,17 +50,18 @@ struct CheckProbe {
         const QStringList all = of(kind);
         return all.isEmpty() ? QString() : all.constLast();
     }
-    // Only the header window's entries, in order.
-    QStringList headerEvents() const
+    // Only the header list's entries, in order.
+    QStringList retrievalEvents() const
     {
         QStringList out;
         for (const QString &e : events)
-            if (e.startsWith(u"caption:"_s) || e == u"cleared" || e == u"red" || e == u"green" || e.startsWith(u"add:"))
+            if (e.startsWith(u"started:"_s) || e == u"finished" || e == u"interrupted" || e.startsWith(u"add:"))
                 out.append(e);
         return out;
     }
 
     QStringList events;
     QList<QByteArray> blocks;
+    QList<CheckFailure> failures;
     QList<MailCheck::Outcome> outcomes;
 };

@@ -2,7 +2,6 @@
 #include "check/CheckProbe.h"
 #include "check/MailCheck.h"
 #include "support/FakeSocketControl.h"
-#include "support/RecordingPrompts.h"
 
 #include <QtTest>
 
@@ -13,9 +12,8 @@ class TestDialogue : public QObject {
 
     struct Rig {
         FakeSocketControl socket;
-        RecordingPrompts prompts;
         MailCheck::Account account { u"mail.example.net"_s, u"bob"_s, "secret" };
-        MailCheck check { socket, prompts, [this] { return account; } };
+        MailCheck check { socket, [this] { return account; } };
         CheckProbe probe { check };
 
         // Connects, greets and logs in; the check then waits for the STAT reply.
@@ -62,18 +60,16 @@ private slots:
         QFETCH(QByteArray, refusal);
         QFETCH(QString, text);
         Rig rig;
-        // The check is already idle while the box is open, so replies then belong to no check.
-        QString stateWhileOpen;
-        rig.prompts.whileOpen = [&](const RecordingPrompts::Shown &) { stateWhileOpen = rig.check.CheckState(); };
         rig.check.StartCheck();
         rig.socket.accept();
         for (int i = 0; i < okReplies; ++i)
             rig.socket.feed("+OK\r\n");
         rig.socket.feed(refusal);
 
-        QCOMPARE(rig.prompts.texts(), QStringList { text });
-        QCOMPARE(rig.prompts.shown.constFirst().title, u"Vantro"_s);
-        QCOMPARE(stateWhileOpen, u"disconnect"_s);
+        QCOMPARE(rig.probe.of(u"failed"_s), QStringList { text });
+        QCOMPARE(rig.probe.failures.constFirst().kind, CheckFailure::Kind::Refused);
+        QVERIFY(!rig.probe.failures.constFirst().title);
+        QCOMPARE(rig.check.CheckState(), u"disconnect"_s);
         QCOMPARE(rig.probe.last(u"status"_s), text);
         QCOMPARE(rig.probe.last(u"server"_s), QString::fromLatin1(refusal));
         QCOMPARE(rig.socket.sent.constLast(), QByteArray("quit\r\n"));
@@ -82,17 +78,8 @@ private slots:
         // The server's answer to the quit arrives when idle: shown, otherwise ignored.
         rig.socket.feed("+OK bye\r\n");
         QCOMPARE(rig.probe.last(u"server"_s), u"+OK bye\r\n"_s);
-        QCOMPARE(rig.prompts.shown.size(), 1);
-    }
-
-    void quitOnlyWhenStillConnected()
-    {
-        Rig rig;
-        rig.prompts.whileOpen = [&](const RecordingPrompts::Shown &) { rig.socket.peerClose(); };
-        rig.check.StartCheck();
-        rig.socket.accept();
-        rig.socket.feed("-ERR\r\n");
-        QVERIFY(!rig.socket.sent.contains("quit\r\n"));
+        QCOMPARE(rig.probe.failures.size(), 1);
+        QCOMPARE(rig.probe.outcomes.size(), 1);
     }
 
     void positiveReplyAnywhereInTheText()
@@ -111,7 +98,7 @@ private slots:
         rig.socket.accept();
         rig.socket.feed("+OK POP3 re");
         rig.socket.feed("ady\r\n"); // judged as the answer to USER
-        QCOMPARE(rig.prompts.texts(), QStringList { u"Bad User Name"_s });
+        QCOMPARE(rig.probe.of(u"failed"_s), QStringList { u"Bad User Name"_s });
     }
 
     void lineBreakInAccountIsRefusedBeforeSending()
@@ -120,7 +107,7 @@ private slots:
         rig.account.password = "x\r\nDELE 1";
         rig.check.StartCheck();
         QCOMPARE(rig.socket.connectCalls, 0);
-        QCOMPARE(rig.prompts.shown.size(), 1);
+        QCOMPARE(rig.probe.failures.size(), 1);
         QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Failed });
 
         // Edited while the check runs: still never sent.
@@ -152,10 +139,12 @@ private slots:
         Rig rig;
         rig.account = { server, user, password };
         rig.check.StartCheck();
-        QCOMPARE(rig.prompts.texts(), QStringList { text });
-        QCOMPARE(rig.prompts.shown.constFirst().title, u"Querrel - Please Fill Out All Fields"_s);
+        QCOMPARE(rig.probe.of(u"failed"_s), QStringList { text });
+        QCOMPARE(rig.probe.failures.constFirst().kind, CheckFailure::Kind::MissingField);
+        QCOMPARE(rig.probe.failures.constFirst().title, u"Querrel - Please Fill Out All Fields"_s);
         QVERIFY(rig.probe.of(u"status"_s).isEmpty());
         QCOMPARE(rig.socket.connectCalls, 0);
+        QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Failed });
     }
 
     void statCount_data()
@@ -181,37 +170,27 @@ private slots:
     {
         QTest::addColumn<int>("remembered");
         QTest::addColumn<QByteArray>("stat");
-        QTest::addColumn<int>("icon");
-        QTest::addColumn<bool>("alert");
-        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("counted");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("new mail") << 1 << QByteArray("+OK 3 300\r\n") << 106 << true
-                                  << u"Querrel -  2 new messages,  3 Total."_s << u" 2 New Message(s),  3 Total."_s;
+        QTest::newRow("new mail") << 1 << QByteArray("+OK 3 300\r\n") << u"3/2"_s << u" 2 New Message(s),  3 Total."_s;
         QTest::newRow("fewer than remembered: all new")
-            << 5 << QByteArray("+OK 2 300\r\n") << 106 << true << u"Querrel -  2 new messages,  2 Total."_s
-            << u" 2 New Message(s),  2 Total."_s;
-        QTest::newRow("nothing new") << 2 << QByteArray("+OK 2 300\r\n") << 102 << false
-                                     << u"Querrel - No New Mail,  2 messages total."_s
+            << 5 << QByteArray("+OK 2 300\r\n") << u"2/2"_s << u" 2 New Message(s),  2 Total."_s;
+        QTest::newRow("nothing new") << 2 << QByteArray("+OK 2 300\r\n") << u"2/0"_s
                                      << u" 0 New Message(s),  2 Total."_s;
-        QTest::newRow("empty mailbox") << 0 << QByteArray("+OK 0 0\r\n") << 101 << false
-                                       << u"Querrel - No New Mail,  0 messages total."_s
+        QTest::newRow("empty mailbox") << 0 << QByteArray("+OK 0 0\r\n") << u"0/0"_s
                                        << u" 0 New Message(s),  0 Total."_s;
     }
     void countEvaluation()
     {
         QFETCH(int, remembered);
         QFETCH(QByteArray, stat);
-        QFETCH(int, icon);
-        QFETCH(bool, alert);
-        QFETCH(QString, tip);
+        QFETCH(QString, counted);
         QFETCH(QString, summary);
         Rig rig;
         rig.check.setRememberedCount(remembered);
         rig.logIn();
         rig.socket.feed(stat);
-        QCOMPARE(rig.probe.of(u"icon"_s), QStringList { QString::number(icon) });
-        QCOMPARE(rig.probe.events.contains(u"alert"_s), alert);
-        QCOMPARE(rig.probe.of(u"tray"_s), QStringList { tip });
+        QCOMPARE(rig.probe.of(u"counted"_s), QStringList { counted });
         QCOMPARE(rig.check.RememberedCount(), rig.check.MessageCount());
         QCOMPARE(rig.check.CheckState(), u"getting"_s);
 
@@ -236,9 +215,7 @@ private slots:
         rig.logIn();
         rig.socket.feed("+OK 0 0\r\n");
         QTRY_COMPARE(rig.probe.outcomes.size(), 1);
-        QCOMPARE(rig.probe.headerEvents(),
-                 (QStringList { u"caption:No Headers Retrieved bob@mail.example.net"_s, u"cleared"_s, u"red"_s,
-                                u"green"_s }));
+        QCOMPARE(rig.probe.retrievalEvents(), (QStringList { u"started:0"_s, u"finished"_s }));
         QCOMPARE(rig.socket.sent, (QList<QByteArray> { "USER bob\r\n", "pass secret\r\n", "stat \r\n", "quit\r\n" }));
     }
 
@@ -247,7 +224,8 @@ private slots:
         Rig rig;
         rig.logIn();
         rig.socket.feed("-ERR no\r\n");
-        QCOMPARE(rig.prompts.texts(), QStringList { u"Unknown Server Error, disconnecting"_s });
+        QCOMPARE(rig.probe.of(u"failed"_s), QStringList { u"Unknown Server Error, disconnecting"_s });
+        QCOMPARE(rig.probe.failures.constFirst().kind, CheckFailure::Kind::ServerError);
         QCOMPARE(rig.probe.last(u"status"_s), u"Couldn't understand server, disconnected"_s);
         QCOMPARE(rig.socket.state, qint16(SocketControl::sckConnected));
         QCOMPARE(rig.socket.sent.size(), 3);
@@ -264,8 +242,9 @@ private slots:
         Rig rig;
         rig.socket.state = SocketControl::sckConnected; // e.g. left open by a refused STAT
         rig.socket.feed("-ERR what\r\n");
-        QCOMPARE(rig.prompts.texts(), QStringList { u"Couldn't Understand state or command"_s });
-        QCOMPARE(rig.probe.of(u"tip"_s), QStringList { u"Vantro - Couldn't Understand state or command"_s });
+        QCOMPARE(rig.probe.of(u"failed"_s), QStringList { u"Couldn't Understand state or command"_s });
+        QCOMPARE(rig.probe.failures.constFirst().kind, CheckFailure::Kind::NotUnderstood);
+        QVERIFY(rig.probe.outcomes.isEmpty()); // no check was running
         QCOMPARE(rig.probe.last(u"status"_s), u"Couldn't Understand state or command"_s);
         QCOMPARE(rig.socket.sent, QList<QByteArray> { "quit\r\n" });
     }
@@ -338,25 +317,24 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("report");
-        QTest::addColumn<QStringList>("boxes");
-        QTest::newRow("host not found") << 11004 << u"No Route to host"_s << u"Error # 11004"_s << QStringList();
-        QTest::newRow("unreachable") << 10065 << u"No Route to host"_s << u"Error # 10065"_s << QStringList();
-        QTest::newRow("refused") << 10061 << u"Waiting for Connection"_s << u"Connection refused"_s
-                                 << QStringList { u"Error Number  10061\r\nConnection refused"_s };
+        QTest::newRow("host not found") << 11004 << u"No Route to host"_s << u"Error # 11004"_s;
+        QTest::newRow("unreachable") << 10065 << u"No Route to host"_s << u"Error # 10065"_s;
+        QTest::newRow("refused") << 10061 << u"Waiting for Connection"_s << u"Connection refused"_s;
     }
     void socketErrors()
     {
         QFETCH(int, number);
         QFETCH(QString, status);
         QFETCH(QString, report);
-        QFETCH(QStringList, boxes);
         Rig rig;
         rig.check.StartCheck();
         rig.socket.fail(number, u"Connection refused"_s);
-        QCOMPARE(rig.prompts.texts(), boxes);
+        QCOMPARE(rig.probe.failures.size(), 1);
+        QCOMPARE(rig.probe.failures.constFirst().kind, CheckFailure::Kind::SocketError);
+        QCOMPARE(rig.probe.failures.constFirst().socketError, number);
+        QCOMPARE(rig.probe.failures.constFirst().text, report);
         QCOMPARE(rig.probe.last(u"status"_s), status);
         QCOMPARE(rig.probe.last(u"server"_s), report);
-        QCOMPARE(rig.probe.of(u"tip"_s), QStringList { u"Vantro - "_s + report });
         QVERIFY(!rig.check.isTimeoutRunning());
         QCOMPARE(rig.socket.state, qint16(SocketControl::sckClosed));
         QCOMPARE(rig.check.CheckState(), u"disconnect"_s);
@@ -370,16 +348,16 @@ private slots:
         rig.socket.fail(10048, u"Address in use"_s);
         QCOMPARE(rig.socket.connectCalls, 2);
         QCOMPARE(rig.check.CheckState(), u"wait_connect"_s);
-        QVERIFY(rig.prompts.shown.isEmpty());
+        QVERIFY(rig.probe.failures.isEmpty());
+        QVERIFY(rig.probe.outcomes.isEmpty()); // the check goes on as a new attempt
         QVERIFY(rig.check.isTimeoutRunning());
     }
 
-    void checkButtonDuringACheckOnlyTurnsTheLightYellow()
+    void checkButtonDuringACheckStartsNoOther()
     {
         Rig rig;
         rig.check.StartCheck();
         rig.check.checkClicked();
-        QCOMPARE(rig.probe.events.count(u"yellow"_s), 1);
         QCOMPARE(rig.socket.connectCalls, 1);
         QCOMPARE(rig.check.CheckState(), u"wait_connect"_s);
 

@@ -3,7 +3,6 @@
 #include "check/MailCheck.h"
 #include "fixtures/DovecotServer.h"
 #include "platform/TcpSocketControl.h"
-#include "support/RecordingPrompts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,9 +40,8 @@ class TestDovecot : public QObject {
 
     struct Rig {
         TcpSocketControl socket;
-        RecordingPrompts prompts;
         MailCheck::Account account;
-        MailCheck check { socket, prompts, [this] { return account; } };
+        MailCheck check { socket, [this] { return account; } };
         CheckProbe probe { check };
 
         bool runOnce()
@@ -75,18 +73,17 @@ private slots:
         QVERIFY(rig.runOnce());
         QCOMPARE(rig.probe.outcomes.constLast(), MailCheck::Outcome::Completed);
         QCOMPARE(rig.probe.last(u"status"_s), u" 2 New Message(s),  2 Total."_s);
-        QCOMPARE(rig.probe.of(u"icon"_s), QStringList { u"106"_s });
+        QCOMPARE(rig.probe.of(u"counted"_s), QStringList { u"2/2"_s });
         QCOMPARE(rig.probe.of(u"add"_s), (QStringList { u"1"_s, u"2"_s }));
         QVERIFY(rig.probe.blocks.at(0).startsWith("+OK"));
         QVERIFY(rig.probe.blocks.at(0).contains("\r\nSubject: Quarterly figures\r\n"));
         QVERIFY(rig.probe.blocks.at(0).contains("\r\n..a line that starts with a dot\r\n")); // stuffing kept
         QVERIFY(rig.probe.blocks.at(0).endsWith("\r\n.\r\n"));
-        QVERIFY(rig.prompts.shown.isEmpty());
+        QVERIFY(rig.probe.failures.isEmpty());
 
         QVERIFY(rig.runOnce());
         QCOMPARE(rig.probe.last(u"status"_s), u" 0 New Message(s),  2 Total."_s);
-        QCOMPARE(rig.probe.of(u"icon"_s).constLast(), u"102"_s);
-        QCOMPARE(rig.probe.events.count(u"alert"_s), 1);
+        QCOMPARE(rig.probe.last(u"counted"_s), u"2/0"_s);
     }
 
     void wrongPassword()
@@ -94,7 +91,7 @@ private slots:
         Rig rig;
         rig.account = { server(), u"bob"_s, "wrong" };
         QVERIFY(rig.runOnce());
-        QCOMPARE(rig.prompts.texts(), QStringList { u"Bad Password for bob"_s });
+        QCOMPARE(rig.probe.of(u"failed"_s), QStringList { u"Bad Password for bob"_s });
         QCOMPARE(rig.probe.last(u"status"_s), u"Bad Password for bob"_s);
         QCOMPARE(rig.probe.outcomes.constLast(), MailCheck::Outcome::Failed);
     }

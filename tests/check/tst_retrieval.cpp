@@ -6,7 +6,6 @@
 #include "check/SessionLog.h"
 #include "fixtures/ScriptedServer.h"
 #include "platform/TcpSocketControl.h"
-#include "support/RecordingPrompts.h"
 
 #include <QtTest>
 
@@ -30,8 +29,7 @@ class TestRetrieval : public QObject {
     struct Rig {
         ScriptedServer server;
         TcpSocketControl socket;
-        RecordingPrompts prompts;
-        MailCheck check { socket, prompts, [this] {
+        MailCheck check { socket, [this] {
                              return MailCheck::Account { u"127.0.0.1:"_s + QString::number(server.port()), u"bob"_s,
                                                          "pw" };
                          } };
@@ -45,7 +43,6 @@ class TestRetrieval : public QObject {
             check.StartCheck();
             return QTest::qWaitFor([this] { return !probe.outcomes.isEmpty(); }, 10000);
         }
-        QString host() const { return u"bob@127.0.0.1:"_s + QString::number(server.port()); }
     };
 
 private slots:
@@ -122,9 +119,8 @@ S: .
 C: quit
 )"_s));
         QCOMPARE(rig.server.mismatch(), QString());
-        QCOMPARE(rig.probe.headerEvents(),
-                 (QStringList { u"caption:No Headers Retrieved "_s + rig.host(), u"cleared"_s, u"red"_s,
-                                u"caption: 3 messages for "_s + rig.host(), u"add:1"_s, u"add:3"_s, u"green"_s }));
+        QCOMPARE(rig.probe.retrievalEvents(),
+                 (QStringList { u"started:3"_s, u"add:1"_s, u"add:3"_s, u"finished"_s }));
         QCOMPARE(rig.probe.blocks.at(1), QByteArray("+OK\r\nSubject: three\r\n\r\n.\r\n"));
         QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Completed });
     }
@@ -151,7 +147,7 @@ R: +OK\r\nSubject: tw
 X
 )"_s));
         QCOMPARE(rig.probe.of(u"add"_s), QStringList { u"1"_s });
-        QCOMPARE(rig.probe.headerEvents().constLast(), u"green"_s);
+        QCOMPARE(rig.probe.retrievalEvents().constLast(), u"interrupted"_s);
         QCOMPARE(rig.probe.last(u"status"_s), MailCheck::notCompletedText());
         QVERIFY(!rig.probe.events.contains(u"account"_s));
         QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Failed });
@@ -173,7 +169,7 @@ H
         rig.check.cancelClicked();
         QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Cancelled });
         QVERIFY(rig.probe.of(u"add"_s).isEmpty());
-        QCOMPARE(rig.probe.headerEvents().constLast(), u"green"_s);
+        QCOMPARE(rig.probe.retrievalEvents().constLast(), u"interrupted"_s);
         QCOMPARE(rig.probe.last(u"status"_s), MailCheck::notCompletedText());
         QTRY_VERIFY(rig.server.receivedLines(0).contains("quit"));
     }

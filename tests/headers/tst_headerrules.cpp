@@ -1,6 +1,6 @@
 // Reading sender, subject, date and size out of retrieved message texts, and the rows of the header list.
 #include "headers/FindHeaderField.h"
-#include "headers/HeaderListModel.h"
+#include "headers/HeaderList.h"
 #include "headers/MessageFields.h"
 #include "headers/ReportedSize.h"
 
@@ -170,44 +170,39 @@ private slots:
         QCOMPARE(isMessageTruncated(text), truncated);
     }
 
-    void rowsKeysAndSlots()
+    void rowsAndKeys()
     {
-        HeaderListModel model;
+        HeaderList model;
         const QByteArray first = "+OK\r\nFrom: Bob <b@x.org>\r\nSubject: one\r\nDate: Mon\r\n\r\n.\r\n";
         const QByteArray third = "+OK\r\nSubject: three\r\n\r\nbody from nobody\r\n.\r\n";
         // Message 2 was refused by the server: no row and no gap.
         model.add(1, first);
         model.add(3, third);
         QCOMPARE(model.rowCount(), 2);
-        QCOMPARE(model.nextTextSlot(), 3);
 
-        const HeaderListModel::Row bob = model.row(0);
+        const HeaderList::Row bob = model.row(0);
         QCOMPARE(bob.number, 1);
         QCOMPARE(bob.from, QStringLiteral("Bob <b@x.org>"));
         QCOMPARE(bob.subject, QStringLiteral("one"));
         QCOMPARE(bob.date, QStringLiteral("Mon"));
         QCOMPARE(bob.key, QStringLiteral(" 1Bob <b@x.org>"));
 
-        const HeaderListModel::Row unknown = model.row(1);
+        const HeaderList::Row unknown = model.row(1);
         QCOMPARE(unknown.number, 3);
         QCOMPARE(unknown.from, QStringLiteral("Not Available"));
         QCOMPARE(unknown.date, QString());
         QCOMPARE(unknown.key, QStringLiteral(" 3na"));
         QCOMPARE(model.block(1), third);
-        QCOMPARE(model.textSlot(1), 2);
-        QCOMPARE(model.messageText(2), third);
         QCOMPARE(
-            model.data(model.index(1, HeaderListModel::SubjectColumn)), QVariant(QStringLiteral("three")));
+            model.data(model.index(1, HeaderList::SubjectColumn)), QVariant(QStringLiteral("three")));
 
         model.clear();
         QCOMPARE(model.rowCount(), 0);
-        QCOMPARE(model.nextTextSlot(), 1);
-        QCOMPARE(model.messageText(1), QByteArray());
     }
 
     void latin1Cells()
     {
-        HeaderListModel model;
+        HeaderList model;
         model.add(1, "+OK\r\nFrom: Ren\xe9 <r@x.fr>\r\n\r\n.\r\n");
         QCOMPARE(model.fromText(0), QStringLiteral(u"Ren\u00e9 <r@x.fr>"));
     }
@@ -219,7 +214,7 @@ private slots:
         buffer.reserve(4096);
         buffer.append("+OK 40 octets\r\nFrom: a\r\n\r\n..stuffed\r\n.\r\n");
         const QByteArray expected = buffer;
-        HeaderListModel model;
+        HeaderList model;
         model.add(1, buffer);
         buffer.clear();
         buffer.append("+OK overwritten");
@@ -234,7 +229,7 @@ private slots:
 
     void sortingKeepsEachRowsText()
     {
-        HeaderListModel model;
+        HeaderList model;
         const QList<QByteArray> senders = { "carol", "Bob", "alice", "Dave" };
         for (int i = 0; i < senders.size(); ++i)
             model.add(
@@ -254,7 +249,7 @@ private slots:
         QCOMPARE(fromColumn(model),
             QStringList({ u"Not Available"_s, u"Dave"_s, u"Cecil"_s, u"carol"_s, u"Bob"_s, u"alice"_s }));
         for (int row = 0; row < model.rowCount(); ++row) {
-            const HeaderListModel::Row shown = model.row(row);
+            const HeaderList::Row shown = model.row(row);
             QCOMPARE(shown.subject, QStringLiteral("s%1").arg(shown.number));
             QVERIFY(model.block(row).contains("Subject: s" + QByteArray::number(shown.number)));
         }
@@ -268,20 +263,18 @@ private slots:
 
     void moreThan16BitsOfMessages()
     {
-        HeaderListModel model;
+        HeaderList model;
         model.startSorting();
         const int count = 33000;
         for (int number = 1; number <= count; ++number)
             model.add(number, "+OK\r\nFrom: u" + QByteArray::number(count - number) + "\r\n");
         QCOMPARE(model.rowCount(), count);
-        QCOMPARE(model.nextTextSlot(), count + 1);
         QCOMPARE(model.row(0).key, QStringLiteral(" 33000u0"));
-        QCOMPARE(model.textSlot(0), count);
         QCOMPARE(model.block(0), QByteArray("+OK\r\nFrom: u0\r\n"));
     }
 
 private:
-    static QStringList fromColumn(const HeaderListModel &model)
+    static QStringList fromColumn(const HeaderList &model)
     {
         QStringList texts;
         for (int row = 0; row < model.rowCount(); ++row)

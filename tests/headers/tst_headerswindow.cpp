@@ -1,5 +1,5 @@
 // The header window and the preview window, driven through their own controls.
-#include "headers/HeaderListModel.h"
+#include "headers/HeaderList.h"
 #include "headers/Headers.h"
 #include "headers/frmMailView.h"
 
@@ -39,7 +39,8 @@ private slots:
     void init()
     {
         m_main = std::make_unique<QWidget>();
-        m_headers = new Headers(m_main.get());
+        m_rows = std::make_unique<HeaderList>();
+        m_headers = new Headers(*m_rows, m_main.get());
         m_list = m_headers->findChild<QTreeView *>(u"ListView1"_s);
         QVERIFY(m_list);
     }
@@ -49,6 +50,7 @@ private slots:
         const QPointer<frmMailView> view = m_headers->mailView();
         m_main.reset();
         delete view.data();
+        m_rows.reset();
     }
 
     void loadLayout()
@@ -90,9 +92,9 @@ private slots:
         QCOMPARE(cell(0, 1), u"a"_s);
 
         // Sorting stays on across clear and add.
-        m_headers->clear();
-        m_headers->add(1, mailFrom("Zed", "z"));
-        m_headers->add(2, mailFrom("Amy", "y"));
+        m_rows->clear();
+        m_rows->add(1, mailFrom("Zed", "z"));
+        m_rows->add(2, mailFrom("Amy", "y"));
         QCOMPARE(fromColumn(), QStringList({ u"Amy"_s, u"Zed"_s }));
     }
 
@@ -133,8 +135,8 @@ private slots:
     {
         const QByteArray third = mailFrom("Carol", "three");
         showWithRows({});
-        m_headers->add(1, mailFrom("Bob", "one"));
-        m_headers->add(3, third);
+        m_rows->add(1, mailFrom("Bob", "one"));
+        m_rows->add(3, third);
         QCOMPARE(m_headers->rowCount(), 2);
         doubleClickRow(1);
         QCOMPARE(mailText(m_headers->mailView()), shown(third));
@@ -144,7 +146,7 @@ private slots:
     {
         showWithRows({ mailFrom("Bob", "one"), message("Subject: anonymous\r\n") });
         QCOMPARE(cell(1, 0), u"Not Available"_s);
-        QCOMPARE(m_headers->model()->key(1), u" 2na"_s);
+        QCOMPARE(m_rows->key(1), u" 2na"_s);
         doubleClickRow(1);
         QCOMPARE(m_headers->mailView()->windowTitle(), u"Mail From: Not Available"_s);
         QCOMPARE(m_headers->mailView()->recipientPanelText(), u"Mail For "_s);
@@ -171,7 +173,7 @@ private slots:
         showWithRows({ mailFrom("Bob", "b") });
         clickRow(0);
         QCOMPARE(m_headers->chosenRowText(), std::optional<QString>(u"Bob"_s));
-        m_headers->clear();
+        m_rows->clear();
         QCOMPARE(m_headers->chosenRowText(), std::nullopt);
         QTest::mouseClick(m_headers->findChild<QPushButton *>(u"butn_View"_s), Qt::LeftButton);
         QVERIFY(!m_headers->mailView());
@@ -184,7 +186,7 @@ private slots:
         auto *button = m_headers->findChild<QPushButton *>(u"butn_finger"_s);
         QCOMPARE(button->toolTip(), u"Retrieve info about the selected author"_s);
         QTest::mouseClick(button, Qt::LeftButton);
-        m_headers->add(1, mailFrom("Bob <bob@x.org>", "b"));
+        m_rows->add(1, mailFrom("Bob <bob@x.org>", "b"));
         QTest::mouseClick(button, Qt::LeftButton);
         clickRow(0);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -329,9 +331,9 @@ private slots:
 private:
     void showWithRows(const QList<QByteArray> &blocks)
     {
-        m_headers->clear();
+        m_rows->clear();
         for (int i = 0; i < blocks.size(); ++i)
-            m_headers->add(i + 1, blocks[i]);
+            m_rows->add(i + 1, blocks[i]);
         m_headers->disp();
         QVERIFY(QTest::qWaitForWindowExposed(m_headers));
     }
@@ -376,6 +378,7 @@ private:
         return QString::fromLatin1(text).replace(u"\r\n"_s, u"\n"_s);
     }
 
+    std::unique_ptr<HeaderList> m_rows; // outlives the window, as the main window's list does
     std::unique_ptr<QWidget> m_main;
     Headers *m_headers = nullptr;
     QTreeView *m_list = nullptr;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/TrayShell.h"
-#include "tray/NotifyIconData.h"
+#include "platform/NotifyIconData.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 // The new-mail alert over the player: device type rule, command order, reopening on a new file,
 // the player set-up of the load, the file dialog request, and where a bare file name is found.
 #include "support/RecordingPrompts.h"
-#include "tray/AlertFileLookup.h"
+#include "platform/AlertFileLookup.h"
 #include "tray/RecordingMediaPlayer.h"
 #include "tray/SoundAlert.h"
 

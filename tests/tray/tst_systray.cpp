@@ -1,8 +1,7 @@
-// The tray icon control: the records it hands the shell, its events, its persisted properties,
-// and the Qt shell that turns tray icon activations into the control's mouse events.
+// The tray icon control: the records it hands the shell, its events, and the Qt shell that turns tray icon activations into the control's mouse events.
 #include "platform/IconResource.h"
 #include "platform/QtTrayShell.h"
-#include "tray/NotifyIconData.h"
+#include "platform/NotifyIconData.h"
 #include "tray/RecordingTrayShell.h"
 #include "tray/cSysTray.h"
 
@@ -57,8 +56,6 @@ private slots:
     void mouseMessages_data();
     void mouseMessages();
     void callbackReachesOnlyAControlInTheTray();
-    void propertyBag();
-    void fixedSquareSize();
     void endingTheControlTakesTheIconOut();
     void qtShellAppliesRecordsAndReportsClicks();
 };
@@ -132,14 +129,11 @@ void TestSysTray::inTrayTwiceAddsOnce()
 {
     RecordingTrayShell shell;
     cSysTray tray(shell);
-    QSignalSpy changed(&tray, &cSysTray::propertyChanged);
 
     tray.setInTray(true);
     tray.setInTray(true);
 
     QCOMPARE(shell.calls.size(), 1);
-    QCOMPARE(changed.size(), 1);
-    QCOMPARE(changed[0][0].toString(), u"InTray"_s);
     QVERIFY(tray.InTray());
 }
 
@@ -172,7 +166,6 @@ void TestSysTray::bitmapOrNoPictureIsIgnored()
     tray.setInTray(true);
     const qint64 before = tray.TrayIcon().cacheKey();
     shell.calls.clear();
-    QSignalSpy changed(&tray, &cSysTray::propertyChanged);
 
     QPixmap bitmap(32, 32);
     bitmap.fill(Qt::red);
@@ -180,7 +173,6 @@ void TestSysTray::bitmapOrNoPictureIsIgnored()
     tray.setTrayIcon(QIcon());
 
     QVERIFY(shell.calls.isEmpty());
-    QVERIFY(changed.isEmpty());
     QCOMPARE(tray.TrayIcon().cacheKey(), before);
 }
 
@@ -251,65 +243,6 @@ void TestSysTray::callbackReachesOnlyAControlInTheTray()
     tray.setInTray(false);
     shell.sendMessage(tray.hWnd(), 1125, 0, 516);
     QCOMPARE(down.size(), 1);
-}
-
-void TestSysTray::propertyBag()
-{
-    RecordingTrayShell shell;
-    QVariantMap bag;
-    {
-        cSysTray tray(shell);
-        tray.setTrayIcon(iconResource(106));
-        tray.setTrayTip(u"saved tip"_s);
-        tray.setInTray(true);
-        tray.setOLEDropMode(1);
-        tray.WriteProperties(bag);
-    }
-    QCOMPARE(bag.value(u"InTray"_s).toBool(), true);
-    QCOMPARE(bag.value(u"TrayTip"_s).toString(), u"saved tip"_s);
-    QCOMPARE(bag.value(u"OLEDropMode"_s).toInt(), 1);
-    shell.calls.clear();
-
-    cSysTray restored(shell);
-    restored.ReadProperties(bag);
-    // "InTray" is applied first, while icon and tip are still empty; the others then update it.
-    QCOMPARE(shell.calls.size(), 3);
-    QCOMPARE(shell.calls[0].message, quint32(NotifyIconData::NimAdd));
-    QCOMPARE(shell.calls[0].record.uFlags, 1u);
-    QCOMPARE(shell.calls[1].record.uFlags, 2u);
-    QCOMPARE(shell.calls[2].record.tip(), u"saved tip"_s);
-    QVERIFY(restored.InTray());
-    QCOMPARE(imageOf(restored.TrayIcon()), imageOf(iconResource(106)));
-    QCOMPARE(restored.OLEDropMode(), qint16(0));
-
-    // A drop mode of 0 is not written; absent keys read back as the defaults.
-    QVariantMap written;
-    restored.WriteProperties(written);
-    QVERIFY(!written.contains(u"OLEDropMode"_s));
-    cSysTray fresh(shell);
-    fresh.ReadProperties(QVariantMap {});
-    QVERIFY(!fresh.InTray());
-    QCOMPARE(fresh.TrayTip(), cSysTray::defaultTip());
-    QCOMPARE(imageOf(fresh.TrayIcon()), imageOf(cSysTray::defaultImage()));
-
-    cSysTray placed(shell);
-    placed.InitProperties();
-    QVERIFY(!placed.InTray());
-    QCOMPARE(placed.TrayTip(), cSysTray::defaultTip());
-    QVERIFY(!placed.TrayIcon().isNull());
-}
-
-void TestSysTray::fixedSquareSize()
-{
-    RecordingTrayShell shell;
-    cSysTray tray(shell);
-    tray.resize(120, 20);
-    QCOMPARE(tray.size(), QSize(34, 34));
-    tray.setTrayIcon(iconResource(101));
-    const QImage painted = tray.grab().toImage();
-    QCOMPARE(painted.size(), QSize(34, 34));
-    // The raised edge: light at the top left, dark at the bottom right.
-    QVERIFY(qGray(painted.pixel(0, 0)) > qGray(painted.pixel(33, 33)));
 }
 
 void TestSysTray::endingTheControlTakesTheIconOut()

@@ -1,7 +1,7 @@
 // The main window's tray handling: icon states in window and tray, the way back through the tray
 // icon, and hiding only where a notification area can bring the window back.
 #include "platform/IconResource.h"
-#include "tray/NotifyIconData.h"
+#include "platform/NotifyIconData.h"
 #include "tray/RecordingTrayShell.h"
 #include "tray/TrayInteraction.h"
 #include "tray/cSysTray.h"
@@ -30,9 +30,9 @@ bool shows(const QIcon &icon, int number)
 struct Fixture {
     RecordingTrayShell shell;
     QWidget window;
-    cSysTray *tray = new cSysTray(shell, &window);
-    qint16 messageCount = 0;
-    TrayInteraction interaction { window, *tray, [this] { return messageCount; } };
+    cSysTray tray { shell };
+    int messageCount = 0;
+    TrayInteraction interaction { window, tray, [this] { return messageCount; } };
 
     Fixture() { interaction.showLoaded(); }
 };
@@ -56,8 +56,8 @@ void TestTrayInteraction::loadPutsIconAndTipInTheTray()
 {
     Fixture f;
     QVERIFY(shows(f.window.windowIcon(), 101));
-    QVERIFY(f.tray->InTray());
-    QCOMPARE(f.tray->TrayTip(), u"Querrel - Not Yet Checked"_s);
+    QVERIFY(f.tray.InTray());
+    QCOMPARE(f.tray.TrayTip(), u"Querrel - Not Yet Checked"_s);
     // Icon set before the add, tip after it: one add with the icon, then the tip.
     QCOMPARE(f.shell.calls.size(), 2);
     QCOMPARE(f.shell.calls[0].message, quint32(NotifyIconData::NimAdd));
@@ -87,8 +87,8 @@ void TestTrayInteraction::restoreFromTray()
     QFETCH(int, iconAfter);
 
     Fixture f;
-    f.interaction.showCheckOutcome(106, u"Vantro - new"_s);
-    f.messageCount = qint16(count);
+    f.interaction.showCheckOutcome(MailIcon::NewMail, u"Vantro - new"_s);
+    f.messageCount = count;
     if (minimised)
         f.window.setWindowState(Qt::WindowMinimized);
     if (!hidden)
@@ -100,8 +100,8 @@ void TestTrayInteraction::restoreFromTray()
     QVERIFY(f.window.isVisible());
     QCOMPARE(f.window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowNoState);
     QVERIFY(shows(f.window.windowIcon(), iconAfter));
-    QVERIFY(shows(f.tray->TrayIcon(), iconAfter));
-    QCOMPARE(f.tray->TrayTip(), u"Vantro - new"_s);
+    QVERIFY(shows(f.tray.TrayIcon(), iconAfter));
+    QCOMPARE(f.tray.TrayTip(), u"Vantro - new"_s);
     const qsizetype sent = f.shell.calls.size() - callsBefore;
     QCOMPARE(sent, count > 0 ? 1 : 0);
     if (sent)
@@ -117,12 +117,12 @@ void TestTrayInteraction::trayClicksRestore()
     // the button-up and move messages do not.
     for (const qint32 mouseMessage : { 513, 516, 515 }) {
         f.window.hide();
-        f.shell.sendMessage(f.tray->hWnd(), 1125, 0, mouseMessage);
+        f.shell.sendMessage(f.tray.hWnd(), 1125, 0, mouseMessage);
         QVERIFY2(f.window.isVisible(), qPrintable(QString::number(mouseMessage)));
     }
     for (const qint32 mouseMessage : { 514, 517, 512 }) {
         f.window.hide();
-        f.shell.sendMessage(f.tray->hWnd(), 1125, 0, mouseMessage);
+        f.shell.sendMessage(f.tray.hWnd(), 1125, 0, mouseMessage);
         QVERIFY2(!f.window.isVisible(), qPrintable(QString::number(mouseMessage)));
     }
     QVERIFY(shows(f.window.windowIcon(), 102));
@@ -132,9 +132,9 @@ void TestTrayInteraction::checkOutcomeSetsWindowAndTray()
 {
     Fixture f;
     f.shell.calls.clear();
-    f.interaction.showCheckOutcome(106, u"Vantro - 1 New Message"_s);
+    f.interaction.showCheckOutcome(MailIcon::NewMail, u"Vantro - 1 New Message"_s);
     QVERIFY(shows(f.window.windowIcon(), 106));
-    QVERIFY(shows(f.tray->TrayIcon(), 106));
+    QVERIFY(shows(f.tray.TrayIcon(), 106));
     // The icon is already in the tray: a tip, then an icon, and no second add.
     QCOMPARE(f.shell.calls.size(), 2);
     QCOMPARE(f.shell.calls[0].record.uFlags, quint32(NotifyIconData::NifTip));
@@ -172,7 +172,7 @@ void TestTrayInteraction::hidingNeedsANotificationArea()
     f.interaction.RestoreFromTray();
     f.interaction.windowResized();
     QVERIFY(f.window.isVisible());
-    QVERIFY(f.tray->InTray());
+    QVERIFY(f.tray.InTray());
 }
 
 QTEST_MAIN(TestTrayInteraction)

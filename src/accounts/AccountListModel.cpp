@@ -1,4 +1,4 @@
-#include "app/AccountListModel.h"
+#include "accounts/AccountListModel.h"
 
 int AccountListModel::rowCount(const QModelIndex &parent) const
 {

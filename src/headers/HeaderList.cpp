@@ -1,6 +1,6 @@
 // Rows keep their text by slot, so sorting only moves small row numbers around. A new row
 // finds its place by binary search, which keeps filling a sorted list of thousands cheap.
-#include "headers/HeaderListModel.h"
+#include "headers/HeaderList.h"
 
 #include "common/SignForm.h"
 
@@ -19,12 +19,12 @@ QLatin1String latin1(QByteArrayView bytes)
 
 } // namespace
 
-HeaderListModel::HeaderListModel(QObject *parent)
+HeaderList::HeaderList(QObject *parent)
     : QAbstractTableModel(parent)
 {
 }
 
-void HeaderListModel::add(qint32 number, QByteArray block)
+void HeaderList::add(qint32 number, QByteArray block)
 {
     // A reply buffer hands over its spare room too, or may only lend its bytes (raw data):
     // the list keeps a copy of just the text then.
@@ -53,7 +53,7 @@ void HeaderListModel::add(qint32 number, QByteArray block)
     endInsertRows();
 }
 
-void HeaderListModel::clear()
+void HeaderList::clear()
 {
     beginResetModel();
     m_messageTexts = {};
@@ -62,44 +62,31 @@ void HeaderListModel::clear()
     endResetModel();
 }
 
-HeaderListModel::Row HeaderListModel::row(int row) const
+HeaderList::Row HeaderList::row(int row) const
 {
     const StoredText &text = storedAt(row);
     return { text.number, fromText(row), cellView(text, SubjectColumn), cellView(text, DateColumn),
         key(row) };
 }
 
-QString HeaderListModel::fromText(int row) const
+QString HeaderList::fromText(int row) const
 {
     return fromView(storedAt(row));
 }
 
-QString HeaderListModel::key(int row) const
+QString HeaderList::key(int row) const
 {
     const StoredText &text = storedAt(row);
     const QByteArrayView sender = text.fields.sender.in(text.block);
     return signForm(text.number) + (sender.isEmpty() ? u"na"_s : QString(latin1(sender)));
 }
 
-QByteArray HeaderListModel::block(int row) const
+QByteArray HeaderList::block(int row) const
 {
     return storedAt(row).block;
 }
 
-int HeaderListModel::textSlot(int row) const
-{
-    return m_rowSlots[size_t(row)] + 1;
-}
-
-QByteArray HeaderListModel::messageText(int slot) const
-{
-    // Slot nextTextSlot() is the empty one waiting for the next add.
-    if (slot < 1 || size_t(slot) > m_messageTexts.size())
-        return {};
-    return m_messageTexts[size_t(slot) - 1].block;
-}
-
-void HeaderListModel::startSorting()
+void HeaderList::startSorting()
 {
     m_sorted = true;
     std::vector<qint32> sorted = m_rowSlots;
@@ -107,7 +94,7 @@ void HeaderListModel::startSorting()
     reorder(std::move(sorted));
 }
 
-void HeaderListModel::reverseSortOrder()
+void HeaderList::reverseSortOrder()
 {
     if (!m_sorted)
         return;
@@ -116,17 +103,17 @@ void HeaderListModel::reverseSortOrder()
     reorder(std::move(reversed));
 }
 
-int HeaderListModel::rowCount(const QModelIndex &parent) const
+int HeaderList::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rowSlots.size());
 }
 
-int HeaderListModel::columnCount(const QModelIndex &parent) const
+int HeaderList::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QVariant HeaderListModel::data(const QModelIndex &index, int role) const
+QVariant HeaderList::data(const QModelIndex &index, int role) const
 {
     // Views ask for the invalid index too (e.g. for the header's size): no row, no text.
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
@@ -134,7 +121,7 @@ QVariant HeaderListModel::data(const QModelIndex &index, int role) const
     return QString(cellView(storedAt(index.row()), index.column()));
 }
 
-QVariant HeaderListModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant HeaderList::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
@@ -150,12 +137,12 @@ QVariant HeaderListModel::headerData(int section, Qt::Orientation orientation, i
     }
 }
 
-QLatin1String HeaderListModel::fromView(const StoredText &text) const
+QLatin1String HeaderList::fromView(const StoredText &text) const
 {
     return QLatin1String(m_fromTexts.constData() + text.fromStart, text.fromLength);
 }
 
-QLatin1String HeaderListModel::cellView(const StoredText &text, int column) const
+QLatin1String HeaderList::cellView(const StoredText &text, int column) const
 {
     switch (column) {
     case FromColumn:
@@ -169,7 +156,7 @@ QLatin1String HeaderListModel::cellView(const StoredText &text, int column) cons
     }
 }
 
-bool HeaderListModel::comesBefore(qint32 slotA, qint32 slotB) const
+bool HeaderList::comesBefore(qint32 slotA, qint32 slotB) const
 {
     // Senders compare without regard to case, as a list control sorts its items.
     const int order = fromView(m_messageTexts[size_t(slotA)])
@@ -177,7 +164,7 @@ bool HeaderListModel::comesBefore(qint32 slotA, qint32 slotB) const
     return m_sortOrder == Qt::AscendingOrder ? order < 0 : order > 0;
 }
 
-void HeaderListModel::reorder(std::vector<qint32> rowSlots)
+void HeaderList::reorder(std::vector<qint32> rowSlots)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // Chosen and selected rows follow their message to its new place.

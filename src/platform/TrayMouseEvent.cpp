@@ -1,4 +1,4 @@
-#include "tray/TrayMouseEvent.h"
+#include "platform/TrayMouseEvent.h"
 
 TrayMouseEvent TrayMouseEvent::fromMessage(qint32 lParam)
 {

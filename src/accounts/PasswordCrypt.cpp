@@ -1,4 +1,4 @@
-#include "app/PasswordCrypt.h"
+#include "accounts/PasswordCrypt.h"
 
 #include "platform/DesCipher.h"
 #include "platform/Prompts.h"

@@ -2,14 +2,18 @@
 // line) without any window or display, for scripts and status bars. It never writes settings.
 #pragma once
 
+#include "check/MailCheck.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <variant>
 
-#include "check/MailCheck.h"
+class SessionLog;
+class SocketControl;
 
 class HeadlessCheck {
 public:
@@ -29,6 +33,8 @@ public:
     // Reads the stored account; the headless mode has it from the settings store.
     using AccountLoader = std::function<MailCheck::Account()>;
 
-    // Runs the check in the current QCoreApplication and returns the exit code.
-    static int run(const Options &options, const AccountLoader &storedAccount);
+    // Checks the stored account, or the one the options give, over the socket; prints the outcome
+    // to out and why it failed to err, and returns the exit code. A QCoreApplication must exist.
+    static int run(const Options &options, const AccountLoader &storedAccount, SocketControl &socket,
+        SessionLog *log, std::FILE *out = stdout, std::FILE *err = stderr);
 };

@@ -1,7 +1,7 @@
-#include "app/StoredSettings.h"
+#include "accounts/StoredSettings.h"
 
-#include "app/AccountHistory.h"
-#include "app/PasswordCrypt.h"
+#include "accounts/AccountHistory.h"
+#include "accounts/PasswordCrypt.h"
 #include "common/NumericValue.h"
 #include "common/Rounding.h"
 #include "common/SignForm.h"

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-class HeaderListModel : public QAbstractTableModel {
+class HeaderList : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { FromColumn, SubjectColumn, DateColumn, ColumnCount };
@@ -24,7 +24,7 @@ public:
         QString key; // the number in sign-position form followed by the sender or "na"
     };
 
-    explicit HeaderListModel(QObject *parent = nullptr);
+    explicit HeaderList(QObject *parent = nullptr);
 
     // Adds the row of one message; while sorting is on it takes its place in the order.
     void add(qint32 number, QByteArray block);
@@ -35,11 +35,6 @@ public:
     QString fromText(int row) const;
     QString key(int row) const;
     QByteArray block(int row) const;
-
-    // The stored texts, numbered from 1 in the order they were added; every row refers to its own.
-    int textSlot(int row) const;
-    QByteArray messageText(int slot) const;
-    int nextTextSlot() const { return int(m_messageTexts.size()) + 1; }
 
     bool isSorted() const { return m_sorted; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }

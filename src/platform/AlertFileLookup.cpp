@@ -1,4 +1,4 @@
-#include "tray/AlertFileLookup.h"
+#include "platform/AlertFileLookup.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/AccountHistory.h"
+#include "accounts/AccountHistory.h"
 
-#include "app/AccountListModel.h"
+#include "accounts/AccountListModel.h"
 #include "common/PatternMatch.h"
 
 using namespace Qt::StringLiterals;

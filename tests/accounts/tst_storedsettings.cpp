@@ -1,8 +1,8 @@
 // The settings the main window keeps: keys, order, defaults, list sizes, and the survival
 // of every value through a real settings file.
 #include "RecordingSettingsStore.h"
-#include "app/PasswordCrypt.h"
-#include "app/StoredSettings.h"
+#include "accounts/PasswordCrypt.h"
+#include "accounts/StoredSettings.h"
 #include "platform/DesCipher.h"
 #include "platform/IniSettingsStore.h"
 #include "support/RecordingPrompts.h"

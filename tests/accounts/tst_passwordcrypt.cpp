@@ -1,6 +1,6 @@
 // The stored password form: hexadecimal digits, the DES use of the cipher component, and
 // the round trip with its failures.
-#include "app/PasswordCrypt.h"
+#include "accounts/PasswordCrypt.h"
 #include "platform/DesCipher.h"
 #include "support/RecordingPrompts.h"
 

@@ -1,6 +1,6 @@
 // The account history: the rules of RecordAccount, removal, the search for removal and
 // completion, and the lists as item models.
-#include "app/AccountHistory.h"
+#include "accounts/AccountHistory.h"
 
 #include <QAbstractItemModel>
 #include <QtTest>
