@@ -33,11 +33,11 @@ frmAbout::frmAbout(ShellOpener &shell, QWidget *mainWindow)
     m_picture->installEventFilter(this);
 
     // Over the picture; a click on it is a click on the picture.
-    m_label1 = new QLabel(u"Click image to visit WebSite"_s, this);
-    m_label1->setObjectName(u"Label1"_s);
-    m_label1->setGeometry(twipsRect(120, 4080, 4845, 300));
-    m_label1->setAlignment(Qt::AlignCenter);
-    m_label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_visitLabel = new QLabel(u"Click image to visit WebSite"_s, this);
+    m_visitLabel->setObjectName(u"Label1"_s);
+    m_visitLabel->setGeometry(twipsRect(120, 4080, 4845, 300));
+    m_visitLabel->setAlignment(Qt::AlignCenter);
+    m_visitLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_moreButton = new QPushButton(u"More"_s, this);
     m_moreButton->setObjectName(u"butn_more"_s);

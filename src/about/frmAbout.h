@@ -33,7 +33,7 @@ private:
     ShellOpener &m_shell;
     QWidget *m_mainWindow;
     QLabel *m_picture;
-    QLabel *m_label1;
+    QLabel *m_visitLabel;
     QPushButton *m_moreButton;
     QPushButton *m_okButton;
     QPointer<frmAboutMore> m_more;

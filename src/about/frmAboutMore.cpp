@@ -39,14 +39,14 @@ frmAboutMore::frmAboutMore(ShellOpener &shell, QWidget *owner)
     addLabel("Label3", u"Pictures drawn by the Vantro developers."_s, twipsRect(120, 1560, 3975, 240))
         ->setAlignment(Qt::AlignCenter);
     addLabel("Label6", u"Find us on the web at:"_s, twipsRect(120, 1860, 3975, 240));
-    m_label7 = addLabel("Label7", ProgramInfo::makerWebAddress(), twipsRect(360, 2100, 3735, 240));
+    m_webLabel = addLabel("Label7", ProgramInfo::makerWebAddress(), twipsRect(360, 2100, 3735, 240));
     addLabel("Label11", u"Or Email Us at:"_s, twipsRect(120, 2400, 3975, 240));
-    m_label12 = addLabel("Label12", ProgramInfo::makerMailAddress(), twipsRect(360, 2640, 3735, 240));
+    m_mailLabel = addLabel("Label12", ProgramInfo::makerMailAddress(), twipsRect(360, 2640, 3735, 240));
     addLabel("Label4", u"Copyright \u00a9 the Vantro developers."_s, twipsRect(120, 2940, 3975, 240));
     addLabel("Label5", u"All trademarks belong to their owners."_s, twipsRect(120, 3180, 3975, 240));
 
     // The two addresses in the system's highlight colour.
-    for (QLabel *link : { m_label7, m_label12 }) {
+    for (QLabel *link : { m_webLabel, m_mailLabel }) {
         QPalette palette = link->palette();
         palette.setColor(QPalette::WindowText, palette.color(QPalette::Highlight));
         link->setPalette(palette);
@@ -103,11 +103,11 @@ void frmAboutMore::closeEvent(QCloseEvent *event)
 bool frmAboutMore::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == m_label7) {
+        if (watched == m_webLabel) {
             Label7_DblClick();
             return true;
         }
-        if (watched == m_label12) {
+        if (watched == m_mailLabel) {
             Label12_DblClick();
             return true;
         }

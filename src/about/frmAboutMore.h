@@ -30,7 +30,7 @@ private:
 
     ShellOpener &m_shell;
     QPushButton *m_logoButton;
-    QLabel *m_label7;
-    QLabel *m_label12;
+    QLabel *m_webLabel;
+    QLabel *m_mailLabel;
     QPushButton *m_okButton;
 };

@@ -24,7 +24,6 @@ public:
         return false;
     }
 
-    double CheckInterval() const { return m_interval; }
     double CheckCountdown() const { return m_countdown; }
 
 private:

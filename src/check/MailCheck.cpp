@@ -64,8 +64,8 @@ MailCheck::MailCheck(SocketControl &socket, AccountSource account, QObject *pare
     , m_account(std::move(account))
 {
     qRegisterMetaType<CheckFailure>();
-    m_timer2.setInterval(1000);
-    connect(&m_timer2, &QTimer::timeout, this, &MailCheck::timeoutTick);
+    m_connectTimer.setInterval(1000);
+    connect(&m_connectTimer, &QTimer::timeout, this, &MailCheck::timeoutTick);
     connect(&m_socket, &SocketControl::connected, this, &MailCheck::onConnected);
     connect(&m_socket, &SocketControl::dataArrival, this, &MailCheck::onDataArrival);
     connect(&m_socket, &SocketControl::closed, this, &MailCheck::onClosed);
@@ -128,7 +128,7 @@ void MailCheck::StartCheck()
     m_step = Step::WaitConnect;
     emit lastStatusChanged(u"Waiting for Connection"_s);
     m_timeoutCountdown = m_connectTimeout;
-    m_timer2.start();
+    m_connectTimer.start();
 }
 
 void MailCheck::refuseStart(const QString &status, std::optional<CheckFailure> failure)
@@ -147,7 +147,7 @@ void MailCheck::onConnected()
     emit lastStatusChanged(u"Connected"_s);
     m_step = Step::Connect;
     // The time-out covers the connection only, not the dialogue.
-    m_timer2.stop();
+    m_connectTimer.stop();
 }
 
 void MailCheck::onDataArrival()
@@ -317,7 +317,7 @@ void MailCheck::finish(std::optional<Outcome> outcome, Teardown teardown, std::o
     const bool running = m_step != Step::Disconnect;
     const bool retrieving = m_step == Step::Getting;
     m_step = Step::Disconnect;
-    m_timer2.stop();
+    m_connectTimer.stop();
     if (retrieving && outcome == Outcome::Completed)
         emit retrievalFinished();
     tearDown(teardown);

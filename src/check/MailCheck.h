@@ -67,7 +67,7 @@ public:
     int RememberedCount() const { return m_rememberedCount; }
     void setRememberedCount(int count) { m_rememberedCount = count; }
     double TimeoutCountdown() const { return m_timeoutCountdown; }
-    bool isTimeoutRunning() const { return m_timer2.isActive(); }
+    bool isTimeoutRunning() const { return m_connectTimer.isActive(); }
     const QByteArray &ReplyBuffer() const { return m_retrieval.ReplyBuffer(); }
 
     void setSessionLog(SessionLog *log) { m_log = log; }
@@ -141,7 +141,7 @@ private:
     QString m_summary;
     double m_connectTimeout = 60;
     double m_timeoutCountdown = 60;
-    QTimer m_timer2;
+    QTimer m_connectTimer; // Timer2
 
     HeaderRetrieval m_retrieval;
     int m_retrieveCount = 0;

@@ -36,11 +36,11 @@ frmFinger::frmFinger(Prompts &prompts, quint16 fingerPort, QWidget *owner)
     setWindowTitle(u"Vantro - Finger an E-Mail Address"_s);
     setFixedSize(twipsToPixels(5610), twipsToPixels(3735));
 
-    m_label1 = new QLabel(u"Email:"_s, this);
-    m_label1->setObjectName(u"Label1"_s);
-    m_label1->setGeometry(twipsRect(360, 165, 615, 255));
-    m_label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    m_label1->setFont(comicSans(9.75));
+    m_emailLabel = new QLabel(u"Email:"_s, this);
+    m_emailLabel->setObjectName(u"Label1"_s);
+    m_emailLabel->setGeometry(twipsRect(360, 165, 615, 255));
+    m_emailLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_emailLabel->setFont(comicSans(9.75));
 
     m_email = new QLineEdit(this);
     m_email->setObjectName(u"txt_email"_s);
@@ -53,12 +53,12 @@ frmFinger::frmFinger(Prompts &prompts, quint16 fingerPort, QWidget *owner)
     m_fingerButton->setFont(comicSans(9.75));
     m_fingerButton->setDefault(true);
 
-    m_shape1 = new ShapeLight(QColor(0, 128, 0), QColor(0, 255, 0), this);
-    m_shape1->setObjectName(u"Shape1"_s);
-    m_shape1->setGeometry(twipsRect(120, 120, 175, 175));
-    m_shape2 = new ShapeLight(QColor(128, 0, 0), QColor(255, 0, 0), this);
-    m_shape2->setObjectName(u"Shape2"_s);
-    m_shape2->setGeometry(twipsRect(120, 360, 175, 175));
+    m_upperLight = new ShapeLight(QColor(0, 128, 0), QColor(0, 255, 0), this);
+    m_upperLight->setObjectName(u"Shape1"_s);
+    m_upperLight->setGeometry(twipsRect(120, 120, 175, 175));
+    m_lowerLight = new ShapeLight(QColor(128, 0, 0), QColor(255, 0, 0), this);
+    m_lowerLight->setObjectName(u"Shape2"_s);
+    m_lowerLight->setGeometry(twipsRect(120, 360, 175, 175));
 
     // Finger replies come from outside: plain text only, never rich text.
     m_respBox = new QPlainTextEdit(this);
@@ -67,8 +67,8 @@ frmFinger::frmFinger(Prompts &prompts, quint16 fingerPort, QWidget *owner)
     m_respBox->setReadOnly(true);
     m_respBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(u"Timer1"_s);
+    m_pauseTimer = new QTimer(this);
+    m_pauseTimer->setObjectName(u"Timer1"_s);
 
     m_finger = new FingerComponent(fingerPort, this);
     m_finger->setObjectName(u"Finger"_s);
@@ -79,7 +79,7 @@ frmFinger::frmFinger(Prompts &prompts, quint16 fingerPort, QWidget *owner)
     connect(m_fingerButton, &QPushButton::clicked, this, &frmFinger::butn_Finger_Click);
     // The default button: Enter in the address box presses it.
     connect(m_email, &QLineEdit::returnPressed, m_fingerButton, &QPushButton::click);
-    connect(m_timer, &QTimer::timeout, this, &frmFinger::Timer1_Timer);
+    connect(m_pauseTimer, &QTimer::timeout, this, &frmFinger::Timer1_Timer);
     connect(m_finger, &FingerComponent::QueryDone, this, &frmFinger::Finger_QueryDone);
 
     ShowIdleLights();
@@ -118,8 +118,8 @@ void frmFinger::butn_Finger_Click()
     m_waitOver = false;
     m_pressWaiting = true;
     // The rest of the press runs at the tick that ends the pause.
-    m_timer->setInterval(PauseMs);
-    m_timer->start();
+    m_pauseTimer->setInterval(PauseMs);
+    m_pauseTimer->start();
 }
 
 void frmFinger::Timer1_Timer()
@@ -167,14 +167,14 @@ QString frmFinger::displayable(const QString &replyLine)
 
 void frmFinger::ShowIdleLights()
 {
-    m_shape1->setFill(IdleUpper);
-    m_shape2->setFill(IdleLower);
+    m_upperLight->setFill(IdleUpper);
+    m_lowerLight->setFill(IdleLower);
 }
 
 void frmFinger::ShowBusyLights()
 {
-    m_shape1->setFill(BusyUpper);
-    m_shape2->setFill(BusyLower);
+    m_upperLight->setFill(BusyUpper);
+    m_lowerLight->setFill(BusyLower);
 }
 
 std::optional<FingerTarget> frmFinger::SplitFingerAddress()
@@ -189,8 +189,8 @@ void frmFinger::endPress()
     ShowIdleLights();
     m_waitOver = true;
     // From now on the timer ticks every two seconds while the window is open.
-    m_timer->setInterval(NoResponseMs);
-    m_timer->start();
+    m_pauseTimer->setInterval(NoResponseMs);
+    m_pauseTimer->start();
 }
 
 void frmFinger::setResponse(const QString &text)

@@ -41,7 +41,7 @@ public:
     QString responseText() const { return m_resp; }
     bool WaitOver() const { return m_waitOver; }
     FingerComponent &finger() { return *m_finger; }
-    QTimer &timer() { return *m_timer; }
+    QTimer &timer() { return *m_pauseTimer; }
 
     // Reply text made safe to show: control characters other than tab become U+FFFD.
     static QString displayable(const QString &replyLine);
@@ -54,13 +54,13 @@ private:
     void setResponse(const QString &text);
 
     Prompts &m_prompts;
-    QLabel *m_label1;
+    QLabel *m_emailLabel;
     QLineEdit *m_email;
     QPushButton *m_fingerButton;
-    ShapeLight *m_shape1;
-    ShapeLight *m_shape2;
+    ShapeLight *m_upperLight;
+    ShapeLight *m_lowerLight;
     QPlainTextEdit *m_respBox;
-    QTimer *m_timer;
+    QTimer *m_pauseTimer;
     FingerComponent *m_finger;
     QString m_resp;
     bool m_waitOver = false;

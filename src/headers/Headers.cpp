@@ -36,93 +36,93 @@ const QColor BrightRed(255, 0, 0);
 Headers::Headers(HeaderList &rows, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     , m_rows(&rows)
-    , m_shape1(new QWidget(this))
-    , m_picture1(new QLabel(this))
-    , m_lblCaption(new QLabel(u"Label1"_s, this))
-    , m_butnClose(new QToolButton(this))
-    , m_shape2(new ShapeLight(QColor(128, 0, 0), BrightRed, this))
-    , m_listView1(new QTreeView(this))
-    , m_butnFinger(new QPushButton(u"Finger"_s, this))
-    , m_butnView(new QPushButton(u"View"_s, this))
-    , m_timer1(new QTimer(this))
+    , m_captionStrip(new QWidget(this))
+    , m_emblem(new QLabel(this))
+    , m_captionLabel(new QLabel(u"Label1"_s, this))
+    , m_closeButton(new QToolButton(this))
+    , m_light(new ShapeLight(QColor(128, 0, 0), BrightRed, this))
+    , m_list(new QTreeView(this))
+    , m_fingerButton(new QPushButton(u"Finger"_s, this))
+    , m_viewButton(new QPushButton(u"View"_s, this))
+    , m_blinkTimer(new QTimer(this))
     , m_sizeGrip(new QSizeGrip(this))
 {
     setObjectName(u"Headers"_s);
     resize(twipsToPixels(6825), twipsToPixels(5445));
 
-    m_shape1->setObjectName(u"Shape1"_s);
-    m_shape1->setGeometry(twipsRect(0, 0, 6855, 495));
-    m_shape1->setAutoFillBackground(true);
-    m_shape1->setPalette(QPalette(Qt::black, Qt::black));
+    m_captionStrip->setObjectName(u"Shape1"_s);
+    m_captionStrip->setGeometry(twipsRect(0, 0, 6855, 495));
+    m_captionStrip->setAutoFillBackground(true);
+    m_captionStrip->setPalette(QPalette(Qt::black, Qt::black));
 
-    m_picture1->setObjectName(u"Picture1"_s);
-    m_picture1->setGeometry(twipsRect(0, 0, 480, 480));
-    m_picture1->setAutoFillBackground(true);
-    m_picture1->setPalette(QPalette(Qt::black, Qt::black));
-    m_picture1->setPixmap(QIcon(u":/headers/emblem.svg"_s).pixmap(32, 32));
-    m_picture1->installEventFilter(this);
+    m_emblem->setObjectName(u"Picture1"_s);
+    m_emblem->setGeometry(twipsRect(0, 0, 480, 480));
+    m_emblem->setAutoFillBackground(true);
+    m_emblem->setPalette(QPalette(Qt::black, Qt::black));
+    m_emblem->setPixmap(QIcon(u":/headers/emblem.svg"_s).pixmap(32, 32));
+    m_emblem->installEventFilter(this);
 
-    m_lblCaption->setObjectName(u"lbl_Caption"_s);
-    m_lblCaption->setGeometry(twipsRect(600, 120, 5775, 375));
+    m_captionLabel->setObjectName(u"lbl_Caption"_s);
+    m_captionLabel->setGeometry(twipsRect(600, 120, 5775, 375));
     // The caption carries the user and server names: never read it as markup.
-    m_lblCaption->setTextFormat(Qt::PlainText);
-    m_lblCaption->setFont(comicSans(9.75));
+    m_captionLabel->setTextFormat(Qt::PlainText);
+    m_captionLabel->setFont(comicSans(9.75));
     QPalette captionColours;
     captionColours.setColor(QPalette::Window, Qt::black);
     captionColours.setColor(QPalette::WindowText, Qt::white);
-    m_lblCaption->setPalette(captionColours);
-    m_lblCaption->setAutoFillBackground(true);
-    m_lblCaption->installEventFilter(this);
+    m_captionLabel->setPalette(captionColours);
+    m_captionLabel->setAutoFillBackground(true);
+    m_captionLabel->installEventFilter(this);
 
-    m_butnClose->setObjectName(u"butn_close"_s);
-    m_butnClose->setGeometry(twipsRect(6480, 120, 255, 255));
-    m_butnClose->setIcon(QIcon(u":/headers/close.svg"_s));
-    m_butnClose->setIconSize(m_butnClose->size() - QSize(4, 4));
-    connect(m_butnClose, &QToolButton::clicked, this, &QWidget::hide);
+    m_closeButton->setObjectName(u"butn_close"_s);
+    m_closeButton->setGeometry(twipsRect(6480, 120, 255, 255));
+    m_closeButton->setIcon(QIcon(u":/headers/close.svg"_s));
+    m_closeButton->setIconSize(m_closeButton->size() - QSize(4, 4));
+    connect(m_closeButton, &QToolButton::clicked, this, &QWidget::hide);
 
-    m_shape2->setObjectName(u"Shape2"_s);
-    m_shape2->setGeometry(twipsRect(0, 840, 300, 180));
+    m_light->setObjectName(u"Shape2"_s);
+    m_light->setGeometry(twipsRect(0, 840, 300, 180));
 
-    m_listView1->setObjectName(u"ListView1"_s);
-    m_listView1->setGeometry(twipsRect(240, 600, 6375, 4215));
-    m_listView1->setToolTip(u"Double Click Name to View Mail"_s);
-    m_listView1->setRootIsDecorated(false);
-    m_listView1->setItemsExpandable(false);
-    m_listView1->setExpandsOnDoubleClick(false);
-    m_listView1->setUniformRowHeights(true);
-    m_listView1->setAllColumnsShowFocus(true);
-    m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_listView1->setModel(m_rows);
-    QHeaderView *columns = m_listView1->header();
+    m_list->setObjectName(u"ListView1"_s);
+    m_list->setGeometry(twipsRect(240, 600, 6375, 4215));
+    m_list->setToolTip(u"Double Click Name to View Mail"_s);
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setExpandsOnDoubleClick(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setModel(m_rows);
+    QHeaderView *columns = m_list->header();
     columns->setSectionsClickable(true);
     columns->setSectionsMovable(false);
     // Column widths are set once, here, and not changed by resizing the window.
     columns->setStretchLastSection(false);
     for (int column = 0; column < HeaderList::ColumnCount; ++column)
-        columns->resizeSection(column, m_listView1->width() / HeaderList::ColumnCount);
+        columns->resizeSection(column, m_list->width() / HeaderList::ColumnCount);
     connect(columns, &QHeaderView::sectionClicked, this, &Headers::columnClick);
-    connect(m_listView1, &QTreeView::clicked, this, &Headers::itemClick);
-    m_listView1->viewport()->installEventFilter(this);
+    connect(m_list, &QTreeView::clicked, this, &Headers::itemClick);
+    m_list->viewport()->installEventFilter(this);
 
-    m_butnFinger->setObjectName(u"butn_finger"_s);
-    m_butnFinger->setGeometry(twipsRect(240, 4920, 1455, 375));
-    m_butnFinger->setToolTip(u"Retrieve info about the selected author"_s);
-    m_butnFinger->setFont(comicSans(11.25, true));
-    connect(m_butnFinger, &QPushButton::clicked, this,
+    m_fingerButton->setObjectName(u"butn_finger"_s);
+    m_fingerButton->setGeometry(twipsRect(240, 4920, 1455, 375));
+    m_fingerButton->setToolTip(u"Retrieve info about the selected author"_s);
+    m_fingerButton->setFont(comicSans(11.25, true));
+    connect(m_fingerButton, &QPushButton::clicked, this,
         [this] { emit fingerRequested(rowCount(), chosenRowText()); });
 
-    m_butnView->setObjectName(u"butn_View"_s);
-    m_butnView->setGeometry(twipsRect(1800, 4920, 1575, 375));
-    m_butnView->setFont(comicSans(11.25, true));
-    connect(m_butnView, &QPushButton::clicked, this, &Headers::preview);
+    m_viewButton->setObjectName(u"butn_View"_s);
+    m_viewButton->setGeometry(twipsRect(1800, 4920, 1575, 375));
+    m_viewButton->setFont(comicSans(11.25, true));
+    connect(m_viewButton, &QPushButton::clicked, this, &Headers::preview);
 
-    m_timer1->setObjectName(u"Timer1"_s);
-    m_timer1->setInterval(500);
-    connect(m_timer1, &QTimer::timeout, this, &Headers::timer1Tick);
+    m_blinkTimer->setObjectName(u"Timer1"_s);
+    m_blinkTimer->setInterval(500);
+    connect(m_blinkTimer, &QTimer::timeout, this, &Headers::timer1Tick);
     // The light blinks from the start until retrieval first ends.
-    m_timer1->start();
+    m_blinkTimer->start();
 
     m_sizeGrip->setObjectName(u"sizeGrip"_s);
 }
@@ -149,34 +149,34 @@ frmMailView *Headers::mailView() const
 
 QColor Headers::lightBorder() const
 {
-    return m_shape2->border();
+    return m_light->border();
 }
 
 QColor Headers::lightFill() const
 {
-    return m_shape2->fill();
+    return m_light->fill();
 }
 
 bool Headers::isBlinking() const
 {
-    return m_timer1->isActive();
+    return m_blinkTimer->isActive();
 }
 
 void Headers::Capt(const QString &text)
 {
-    m_lblCaption->setText(text);
+    m_captionLabel->setText(text);
 }
 
 void Headers::red()
 {
     setLight(DarkRed, BrightRed);
-    m_timer1->start();
+    m_blinkTimer->start();
     setCursor(Qt::BusyCursor);
 }
 
 void Headers::green()
 {
-    m_timer1->stop();
+    m_blinkTimer->stop();
     setLight(QColor(0, 64, 0), QColor(0, 255, 0));
     setCursor(Qt::ArrowCursor);
 }
@@ -199,18 +199,18 @@ void Headers::disp()
 
 void Headers::timer1Tick()
 {
-    m_shape2->setFill(m_shape2->fill() == DarkRed ? BrightRed : DarkRed);
+    m_light->setFill(m_light->fill() == DarkRed ? BrightRed : DarkRed);
 }
 
 bool Headers::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress && (watched == m_picture1 || watched == m_lblCaption)) {
+    if (event->type() == QEvent::MouseButtonPress && (watched == m_emblem || watched == m_captionLabel)) {
         // Without a title bar, the emblem and the caption line are where the window is dragged.
         if (QWindow *handle = windowHandle())
             handle->startSystemMove();
         return true;
     }
-    if (event->type() == QEvent::MouseButtonDblClick && watched == m_listView1->viewport())
+    if (event->type() == QEvent::MouseButtonDblClick && watched == m_list->viewport())
         preview(); // anywhere in the list, also below the last row
     return QWidget::eventFilter(watched, event);
 }
@@ -222,20 +222,20 @@ void Headers::resizeEvent(QResizeEvent *event)
     const int height = event->size().height() * TwipsPerPixel;
     const int width = event->size().width() * TwipsPerPixel;
     if (height > 1500) {
-        QRect list = m_listView1->geometry();
+        QRect list = m_list->geometry();
         list.setHeight(twipsToPixels(height - 1250));
-        m_listView1->setGeometry(list);
+        m_list->setGeometry(list);
         const int buttonTop = twipsToPixels(height - 570);
-        m_butnFinger->move(m_butnFinger->x(), buttonTop);
-        m_butnView->move(m_butnView->x(), buttonTop);
+        m_fingerButton->move(m_fingerButton->x(), buttonTop);
+        m_viewButton->move(m_viewButton->x(), buttonTop);
     }
     if (width > 600) {
-        QRect list = m_listView1->geometry();
+        QRect list = m_list->geometry();
         list.setWidth(twipsToPixels(width - 600));
-        m_listView1->setGeometry(list);
+        m_list->setGeometry(list);
         const int shapeWidth = width - 75;
-        m_shape1->resize(twipsToPixels(shapeWidth), m_shape1->height());
-        m_butnClose->move(twipsToPixels(shapeWidth - 400), m_butnClose->y());
+        m_captionStrip->resize(twipsToPixels(shapeWidth), m_captionStrip->height());
+        m_closeButton->move(twipsToPixels(shapeWidth - 400), m_closeButton->y());
     }
     const QSize grip = m_sizeGrip->sizeHint();
     m_sizeGrip->setGeometry(
@@ -274,6 +274,6 @@ void Headers::preview()
 
 void Headers::setLight(const QColor &border, const QColor &fill)
 {
-    m_shape2->setBorder(border);
-    m_shape2->setFill(fill);
+    m_light->setBorder(border);
+    m_light->setFill(fill);
 }

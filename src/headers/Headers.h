@@ -65,15 +65,15 @@ private:
     void setLight(const QColor &border, const QColor &fill);
 
     HeaderList *m_rows;
-    QWidget *m_shape1;
-    QLabel *m_picture1;
-    QLabel *m_lblCaption;
-    QToolButton *m_butnClose;
-    ShapeLight *m_shape2;
-    QTreeView *m_listView1;
-    QPushButton *m_butnFinger;
-    QPushButton *m_butnView;
-    QTimer *m_timer1;
+    QWidget *m_captionStrip;
+    QLabel *m_emblem;
+    QLabel *m_captionLabel;
+    QToolButton *m_closeButton;
+    ShapeLight *m_light;
+    QTreeView *m_list;
+    QPushButton *m_fingerButton;
+    QPushButton *m_viewButton;
+    QTimer *m_blinkTimer;
     QSizeGrip *m_sizeGrip;
 
     QPersistentModelIndex m_chosenItem; // ChosenItem

@@ -32,7 +32,7 @@ QLabel *plainLabel(QWidget *parent)
 } // namespace
 
 frmMailView::frmMailView()
-    : m_txtMail(new QPlainTextEdit(this))
+    : m_mailText(new QPlainTextEdit(this))
     , m_statusBar(new QStatusBar(this))
     , m_recipientPanel(plainLabel(m_statusBar))
     , m_messageIconLabel(new QLabel(m_statusBar))
@@ -46,10 +46,10 @@ frmMailView::frmMailView()
     // Still open when the program ends (after the last other window): leave no leak behind.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
 
-    m_txtMail->setObjectName(u"txt_mail"_s);
-    m_txtMail->setGeometry(twipsRect(120, 120, 6135, 4335));
-    m_txtMail->setReadOnly(true);
-    m_txtMail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_mailText->setObjectName(u"txt_mail"_s);
+    m_mailText->setGeometry(twipsRect(120, 120, 6135, 4335));
+    m_mailText->setReadOnly(true);
+    m_mailText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     // Panel 1 takes the room left by panel 2, which is as wide as its icon and text.
     m_statusBar->setObjectName(u"StatusBar"_s);
@@ -76,7 +76,7 @@ void frmMailView::MailView(const QString &from, const QString &to, const QByteAr
     const int iconSize = m_messagePanel->fontMetrics().height();
     m_messageIconLabel->setPixmap(iconResource(m_messageIcon).pixmap(iconSize, iconSize));
     setWindowTitle(u"Mail From: "_s + from);
-    m_txtMail->setPlainText(QString::fromLatin1(text));
+    m_mailText->setPlainText(QString::fromLatin1(text));
 
     if (!m_shownBefore) {
         m_shownBefore = true;
@@ -104,9 +104,9 @@ void frmMailView::resizeEvent(QResizeEvent *event)
     const int width = outer.width() * TwipsPerPixel;
     const int height = outer.height() * TwipsPerPixel;
     if (width > 350)
-        m_txtMail->resize(twipsToPixels(width - 345), m_txtMail->height());
+        m_mailText->resize(twipsToPixels(width - 345), m_mailText->height());
     if (height > 700)
-        m_txtMail->resize(m_txtMail->width(), twipsToPixels(height - 900));
+        m_mailText->resize(m_mailText->width(), twipsToPixels(height - 900));
     m_statusBar->setGeometry(
         0, event->size().height() - StatusBarHeight, event->size().width(), StatusBarHeight);
 }

@@ -29,7 +29,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QPlainTextEdit *m_txtMail;
+    QPlainTextEdit *m_mailText;
     QStatusBar *m_statusBar;
     QLabel *m_recipientPanel;
     QLabel *m_messageIconLabel;

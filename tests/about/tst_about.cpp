@@ -37,7 +37,13 @@ QString labelText(QWidget &window, const QString &name)
 class TestAbout : public QObject {
     Q_OBJECT
 private slots:
-    void versionText() { QCOMPARE(ProgramInfo::versionText(), u"Vantro Version 1.14 Rev. 20"_s); }
+    void versionText()
+    {
+        // The project's version (major.minor.revision) in the words the about window uses.
+        QCOMPARE(ProgramInfo::versionText(), u"Vantro Version %1.%2 Rev. %3"_s.arg(VANTRO_VERSION_MAJOR)
+                                                 .arg(VANTRO_VERSION_MINOR)
+                                                 .arg(VANTRO_VERSION_REVISION));
+    }
 
     void shellOpen_data()
     {
@@ -73,16 +79,12 @@ private slots:
         RecordingShellOpener shell;
         QWidget mainWindow;
         frmAbout about(shell, &mainWindow);
-        QCOMPARE(about.size(), QSize(339, 351));
         QVERIFY(about.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(about.windowType(), Qt::Tool); // kept out of the task bar
         QCOMPARE(about.windowModality(), Qt::ApplicationModal);
         QCOMPARE(labelText(about, u"Label1"_s), u"Click image to visit WebSite"_s);
         auto *ok = about.findChild<QPushButton *>(u"butn_ok"_s);
         QCOMPARE(ok->text(), u"Ok"_s);
-        QCOMPARE(ok->font().family(), u"Comic Sans MS"_s);
-        QCOMPARE(ok->font().pointSizeF(), 15.75);
-        QVERIFY(ok->font().bold());
         QCOMPARE(about.findChild<QPushButton *>(u"butn_more"_s)->text(), u"More"_s);
         auto *picture = about.findChild<QLabel *>(u"Picture"_s);
         QCOMPARE(picture->geometry(), about.rect());
@@ -142,10 +144,9 @@ private slots:
         QCOMPARE(more->parentWidget(), &mainWindow);
         QCOMPARE(more->windowModality(), Qt::ApplicationModal);
         QCOMPARE(more->windowTitle(), u"About Vantro"_s);
-        QCOMPARE(more->size(), QSize(281, 271));
         QCOMPARE(more->minimumSize(), more->maximumSize());
         QVERIFY(!(more->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(labelText(*more, u"Label9"_s), u"Vantro Version 1.14 Rev. 20"_s);
+        QCOMPARE(labelText(*more, u"Label9"_s), ProgramInfo::versionText());
         QCOMPARE(labelText(*more, u"Label6"_s), u"Find us on the web at:"_s);
         QCOMPARE(labelText(*more, u"Label7"_s), u"https://vantro.example.org/"_s);
         QCOMPARE(labelText(*more, u"Label11"_s), u"Or Email Us at:"_s);

@@ -37,9 +37,10 @@ struct MainWindowRig {
     std::unique_ptr<VantroMain> main;
 
     // Writes values into the settings file before the window reads it.
-    void store(const QList<std::pair<QString, QString>> &values)
+    void store(const QList<std::pair<QString, QString>> &values) { storeInto(iniPath, values); }
+    static void storeInto(const QString &path, const QList<std::pair<QString, QString>> &values)
     {
-        IniSettingsStore writer(iniPath, QStringLiteral("Vantro"));
+        IniSettingsStore writer(path, QStringLiteral("Vantro"));
         for (const auto &[key, value] : values)
             writer.write(QStringLiteral("Vantro"), QStringLiteral("Startup"), key, value);
         [[maybe_unused]] const bool ok = writer.sync();

@@ -20,6 +20,13 @@ struct Entry {
     QByteArray password;
 };
 
+} // namespace
+
+// Declared before any use: a data column of this type instantiates its meta-type id.
+Q_DECLARE_METATYPE(QList<Entry>)
+
+namespace {
+
 // The account fields as the main window has them, on a shown window so keys and focus work.
 struct Window {
     explicit Window(const QList<Entry> &history)
@@ -233,8 +240,6 @@ private slots:
         QCOMPARE(w.shown(), (QStringList { u"A"_s, u"ann"_s, QString() }));
     }
 };
-
-Q_DECLARE_METATYPE(QList<Entry>)
 
 QTEST_MAIN(TestAccountFields)
 #include "tst_accountfields.moc"

@@ -1,8 +1,10 @@
 // The program as a whole: settings survive a normal end, the end by SIGTERM, and a restart in
 // the headless mode that checks with the password stored by the window.
+#include "about/ProgramInfo.h"
 #include "app/MainWindowControls.h"
 #include "app/MainWindowRig.h"
 #include "fixtures/DovecotServer.h"
+#include "fixtures/ScriptedServer.h"
 #include "platform/TcpSocketControl.h"
 
 #include <QJsonDocument>
@@ -29,24 +31,13 @@ class TestLifecycle : public QObject {
         return env;
     }
 
-    static bool catchesSigterm(qint64 pid)
-    {
-        QFile status(u"/proc/%1/status"_s.arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
-            return false;
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("SigCgt:"))
-                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-        return false;
-    }
-
 private slots:
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("output"); // expected in standard output or error
-        QTest::newRow("version") << QStringList { u"--version"_s } << 0 << QByteArray("Vantro Version 1.14 Rev. 20\n");
+        QTest::newRow("version") << QStringList { u"--version"_s } << 0 << ProgramInfo::versionText().toUtf8() + '\n';
         QTest::newRow("unknown option") << QStringList { u"--check-once"_s, u"--bogus"_s } << 2
                                         << QByteArray("Unknown option 'bogus'.");
         QTest::newRow("bad time-out") << QStringList { u"--check-once"_s, u"--timeout"_s, u"soon"_s } << 2
@@ -72,20 +63,31 @@ private slots:
 
     void sigtermEndsThroughTheUnload()
     {
+        // A loaded program in the middle of a check: the server has its user name and holds.
+        ScriptedServer server;
+        server.addScript(u"S: +OK ready\nC: USER bob\nH\n"_s);
+        QVERIFY(server.listen());
         QTemporaryDir home;
+        MainWindowRig::storeInto(home.filePath(u"Vantro/Vantro.ini"_s),
+                                 { { u"Server"_s, u"127.0.0.1:"_s + QString::number(server.port()) },
+                                   { u"User"_s, u"bob"_s },
+                                   { u"Pass"_s, MainWindowRig::storedPassword("pw") },
+                                   { u"Interval"_s, u"7"_s } });
         QProcess vantro;
         vantro.setProcessEnvironment(environment(home.path(), true)); // offscreen, from the test's settings
         vantro.start(QStringLiteral(VANTRO_BINARY), {});
         QVERIFY(vantro.waitForStarted());
-        // Ready for the signal once it catches SIGTERM (bit 15 of the caught-signal mask).
-        QVERIFY(QTest::qWaitFor([&] { return catchesSigterm(vantro.processId()); }, 20000));
-        QTest::qWait(200); // and usually in the middle of loading
+        QTRY_VERIFY_WITH_TIMEOUT(server.receivedLines(0).contains("USER bob"), 20000);
+
         ::kill(pid_t(vantro.processId()), SIGTERM);
         QVERIFY(vantro.waitForFinished(20000));
         QCOMPARE(vantro.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(vantro.exitCode(), 0);
 
         IniSettingsStore written(home.filePath(u"Vantro/Vantro.ini"_s), u"Vantro"_s);
-        QCOMPARE(written.read(u"Vantro"_s, u"Startup"_s, u"User"_s, u"<missing>"_s), u"UserName"_s);
+        QCOMPARE(written.read(u"Vantro"_s, u"Startup"_s, u"User"_s, u"<missing>"_s), u"bob"_s);
+        QCOMPARE(written.read(u"Vantro"_s, u"Startup"_s, u"Interval"_s, u"<missing>"_s), u"7"_s);
+        // Written by the unload: the list sizes are keys only the program writes.
         QCOMPARE(written.read(u"Vantro"_s, u"Startup"_s, u"ServerListSize"_s, u"<missing>"_s), u" 0"_s);
     }
 

@@ -2,6 +2,7 @@
 // the user still reads is open.
 #include "app/ProgramLifetime.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <QtTest>
 
@@ -34,9 +35,10 @@ private slots:
 
         lifetime.mainUnloaded();
         QCOMPARE(quits, 0);
+        const QPointer<QWidget> closing = preview;
         preview->close();
-        QTRY_VERIFY(QApplication::topLevelWidgets().size() == 3);
-        QTest::qWait(10);
+        QTRY_VERIFY(!closing);
+        QCoreApplication::sendPostedEvents(); // the look at the windows left, queued on the deletion
         QCOMPARE(quits, 0);
         finger->close();
         QTRY_COMPARE(quits, 1);
@@ -51,8 +53,10 @@ private slots:
         auto *preview = new QWidget;
         preview->setAttribute(Qt::WA_DeleteOnClose);
         preview->show();
+        const QPointer<QWidget> closing = preview;
         preview->close();
-        QTest::qWait(10);
+        QTRY_VERIFY(!closing);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(quits, 0);
     }
 };

@@ -65,6 +65,7 @@ private slots:
     {
         ScriptedServer server;
         server.addScript(u"C: quit\nX\n"_s);
+        server.addScript(u"X\n"_s);
         QVERIFY(server.listen());
         TcpSocketControl socket;
         QSignalSpy closed(&socket, &SocketControl::closed);
@@ -75,9 +76,17 @@ private slots:
         socket.SendData("quit\r\n");
         socket.Close();
         QCOMPARE(socket.State(), qint16(SocketControl::sckClosed));
-        QTRY_VERIFY(server.finished());
+        QTRY_VERIFY(server.finished(0));
         QCOMPARE(server.mismatch(), QString());
-        QTest::qWait(50);
+
+        // A witness that stays open hears its own server close; by then the closed socket would
+        // have heard of the first close too.
+        TcpSocketControl witness;
+        QSignalSpy witnessClosed(&witness, &SocketControl::closed);
+        witness.setRemoteHost(server.host());
+        witness.setRemotePort(server.port());
+        witness.Connect();
+        QTRY_COMPARE(witnessClosed.size(), 1);
         QVERIFY(closed.isEmpty());
     }
 

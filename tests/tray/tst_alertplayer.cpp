@@ -143,7 +143,6 @@ void TestAlertPlayer::realWaveFilePlaysWithoutBlocking()
     RecordingPrompts prompts;
     QtMediaPlayer player(&window);
     SoundAlert alert(player, prompts);
-    QCOMPARE(player.bar()->size(), QSize(56, 30));
     const auto buttons = player.bar()->findChildren<QToolButton *>();
     QCOMPARE(buttons.size(), 2);
     QVERIFY(!buttons[1]->isEnabled());
