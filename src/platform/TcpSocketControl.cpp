@@ -121,10 +121,12 @@ void TcpSocketControl::setCertificatePins(std::function<QByteArray(const QString
 void TcpSocketControl::setExtraCaCertificates(QList<QSslCertificate> certificates)
 {
     // Setting any roots replaces the system's, which are otherwise loaded on demand, so they
-    // are listed here too; once, as reading the system's store takes a quarter of a second.
+    // are listed here too. Reading the system's store takes a quarter of a second or more, so
+    // it is read once per run, the first time it is needed, and never changed afterwards.
+    static const QList<QSslCertificate> systemRoots = QSslConfiguration::systemCaCertificates();
     m_caCertificates.clear();
     if (!certificates.isEmpty())
-        m_caCertificates = QSslConfiguration::systemCaCertificates() + certificates;
+        m_caCertificates = systemRoots + certificates;
 }
 
 template <typename Event> void TcpSocketControl::queue(Event event)
