@@ -112,6 +112,34 @@ void IniSettingsStore::write(
     m_changed = true;
 }
 
+void IniSettingsStore::remove(const QString &application, const QString &section, const QString &key)
+{
+    if (folded(application) != folded(m_application)) {
+        m_refusedWrite = true;
+        return;
+    }
+    const auto found = m_keys.constFind(keyId(section, key));
+    if (found == m_keys.constEnd())
+        return;
+    m_values.remove(*found);
+    m_keys.erase(found);
+    m_changed = true;
+}
+
+QStringList IniSettingsStore::keys(const QString &application, const QString &section)
+{
+    QStringList names;
+    if (folded(application) != folded(m_application))
+        return names;
+    const QString wanted = folded(section);
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        const qsizetype slash = it.key().lastIndexOf(u'/');
+        if (slash >= 0 && folded(it.key().left(slash)) == wanted)
+            names.append(it.key().mid(slash + 1));
+    }
+    return names;
+}
+
 bool IniSettingsStore::sync()
 {
     if (m_changed && writeFile())

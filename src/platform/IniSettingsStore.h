@@ -27,6 +27,9 @@ public:
         const QString &defaultValue) override;
     void write(const QString &application, const QString &section, const QString &key,
         const QString &value) override;
+    // A removal for another application is refused as a write is.
+    void remove(const QString &application, const QString &section, const QString &key) override;
+    QStringList keys(const QString &application, const QString &section) override;
     // Writes a new file beside the old one, owner-only, reads it back, and only when it
     // holds every value puts it in the old one's place (one rename). Otherwise the old
     // file stays as it was and the result is false.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class SettingsStore {
 public:
@@ -17,6 +18,10 @@ public:
     virtual void write(
         const QString &application, const QString &section, const QString &key, const QString &value)
         = 0;
+    // Removes the key; nothing happens when there is none.
+    virtual void remove(const QString &application, const QString &section, const QString &key) = 0;
+    // The keys of a section, spelled as stored.
+    virtual QStringList keys(const QString &application, const QString &section) = 0;
     // Finishes writing: true once every value written so far is safely stored. On false
     // the previous contents of the store are still whole; tell the user.
     [[nodiscard]] virtual bool sync() = 0;

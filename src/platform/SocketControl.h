@@ -2,6 +2,8 @@
 // calls that return at once, and events that report progress on the UI thread.
 #pragma once
 
+#include "platform/TlsFailure.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -31,13 +33,16 @@ public:
     ~SocketControl() override = default;
 
     virtual qint16 State() const = 0;
-    // The host to connect to; it may end in ":PORT" ("host:1110", "[::1]:1110") to reach
-    // another port than RemotePort. The text is kept whole for messages.
+    // The server text: the host to connect to, which may end in ":PORT" ("host:1110",
+    // "[::1]:1110") to reach another port than RemotePort, or start with "pop3s://" or
+    // "pop3://" for a secure connection (see ServerAddress). The text is kept whole for messages.
     virtual QString RemoteHost() const = 0;
     virtual void setRemoteHost(const QString &host) = 0;
     virtual quint16 RemotePort() const = 0;
     virtual void setRemotePort(quint16 port) = 0;
-    // Starts connecting; success raises connected(), failure error().
+    // Starts connecting; success raises connected(), failure error(). The server text in
+    // RemoteHost chooses how (see ServerAddress): for "pop3s://" connected() comes only after
+    // a successful TLS handshake (encrypted() just before it), a failed one raises tlsFailed().
     virtual void Connect() = 0;
     // Queues bytes for sending; never waits for them to leave.
     virtual void SendData(const QByteArray &data) = 0;
@@ -46,6 +51,12 @@ public:
     // Closes in any state without raising closed(); State() is 0 afterwards.
     virtual void Close() = 0;
 
+    // Upgrades the connected plain socket to TLS (POP3 STLS). Raises encrypted() or tlsFailed().
+    virtual void StartTls() = 0;
+    virtual bool isEncrypted() const = 0;
+    // "TLSv1.3 TLS_AES_256_GCM_SHA384" (protocol and cipher) while encrypted, else empty.
+    virtual QString tlsSession() const = 0;
+
 signals:
     void connected();
     void dataArrival(qint64 bytesTotal);
@@ -53,4 +64,8 @@ signals:
     void closed();
     void error(int number, const QString &description);
     void sendComplete();
+    // A handshake succeeded.
+    void encrypted();
+    // A handshake failed; the socket is closed (State 0) afterwards. Never followed by error().
+    void tlsFailed(const TlsFailure &failure);
 };

@@ -1,13 +1,67 @@
 #include "platform/TcpSocketControl.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
+#include "platform/CertificatePins.h"
 
-#include <optional>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslSocket>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
-void TcpSocketControl::DeleteLater::operator()(QTcpSocket *socket) const
+namespace {
+
+// Errors that only say the chain or the name could not be vouched for. A pin names the exact
+// certificate, and the handshake proves the server holds its key, so these may be overridden
+// by a pin; anything else (no certificate at all, a blacklisted or revoked one) never is.
+bool pinCanOverride(const QSslError &error)
+{
+    switch (error.error()) {
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToDecryptCertificateSignature:
+    case QSslError::UnableToDecodeIssuerPublicKey:
+    case QSslError::CertificateSignatureFailed:
+    case QSslError::CertificateNotYetValid:
+    case QSslError::CertificateExpired:
+    case QSslError::InvalidNotBeforeField:
+    case QSslError::InvalidNotAfterField:
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::InvalidCaCertificate:
+    case QSslError::PathLengthExceeded:
+    case QSslError::InvalidPurpose:
+    case QSslError::CertificateUntrusted:
+    case QSslError::CertificateRejected:
+    case QSslError::SubjectIssuerMismatch:
+    case QSslError::AuthorityIssuerSerialNumberMismatch:
+    case QSslError::HostNameMismatch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const QString VersionRefusedText
+    = u"The server and this program have no TLS version in common (TLS 1.2 or later is required)."_s;
+
+QString handshakeFailureText(QAbstractSocket::SocketError error, const QString &qtText)
+{
+    switch (error) {
+    case QAbstractSocket::RemoteHostClosedError:
+        return u"The server closed the connection during the TLS handshake."_s;
+    case QAbstractSocket::SslHandshakeFailedError:
+        return u"The TLS handshake failed: "_s + qtText;
+    default:
+        return u"The connection failed during the TLS handshake: "_s + qtText;
+    }
+}
+
+} // namespace
+
+void TcpSocketControl::DeleteLater::operator()(QSslSocket *socket) const
 {
     // The socket may be in the middle of emitting a signal that led here.
     socket->disconnect();
@@ -15,39 +69,13 @@ void TcpSocketControl::DeleteLater::operator()(QTcpSocket *socket) const
     socket->deleteLater();
 }
 
-TcpSocketControl::TcpSocketControl(QObject *parent) : SocketControl(parent) { }
+TcpSocketControl::TcpSocketControl(QObject *parent)
+    : SocketControl(parent)
+{
+    qRegisterMetaType<TlsFailure>();
+}
 
 TcpSocketControl::~TcpSocketControl() = default;
-
-TcpSocketControl::Endpoint TcpSocketControl::splitHostPort(const QString &text, quint16 defaultPort)
-{
-    const QString t = text.trimmed();
-    auto parsePort = [&](QStringView digits) -> std::optional<quint16> {
-        bool ok = false;
-        const uint port = digits.toUInt(&ok);
-        if (!ok || port == 0 || port > 65535)
-            return std::nullopt;
-        return quint16(port);
-    };
-    if (t.startsWith(u'[')) {
-        const qsizetype close = t.indexOf(u']');
-        if (close > 0) {
-            const QString host = t.mid(1, close - 1);
-            if (close + 1 == t.size())
-                return { host, defaultPort };
-            if (t.at(close + 1) == u':')
-                if (const auto port = parsePort(QStringView(t).mid(close + 2)))
-                    return { host, *port };
-        }
-        return { t, defaultPort };
-    }
-    const qsizetype colon = t.lastIndexOf(u':');
-    // More than one colon without brackets is a bare IPv6 address.
-    if (colon > 0 && t.indexOf(u':') == colon)
-        if (const auto port = parsePort(QStringView(t).mid(colon + 1)))
-            return { t.left(colon), *port };
-    return { t, defaultPort };
-}
 
 std::pair<int, QString> TcpSocketControl::winsockError(QAbstractSocket::SocketError error, bool wasConnected)
 {
@@ -85,15 +113,68 @@ std::pair<int, QString> TcpSocketControl::winsockError(QAbstractSocket::SocketEr
     }
 }
 
+void TcpSocketControl::setCertificatePins(std::function<QByteArray(const QString &)> lookup)
+{
+    m_pins = std::move(lookup);
+}
+
+void TcpSocketControl::setExtraCaCertificates(QList<QSslCertificate> certificates)
+{
+    // Setting any roots replaces the system's, which are otherwise loaded on demand, so they
+    // are listed here too. Reading the system's store takes a quarter of a second or more, so
+    // it is read once per run, the first time it is needed, and never changed afterwards.
+    static const QList<QSslCertificate> systemRoots = QSslConfiguration::systemCaCertificates();
+    m_caCertificates.clear();
+    if (!certificates.isEmpty())
+        m_caCertificates = systemRoots + certificates;
+}
+
+template <typename Event> void TcpSocketControl::queue(Event event)
+{
+    // Delivered from the event loop, and only while the socket it belongs to is still ours.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = m_generation, event = std::move(event)] {
+            if (m_generation == generation)
+                event();
+        },
+        Qt::QueuedConnection);
+}
+
 void TcpSocketControl::Connect()
 {
     dropSocket();
-    m_socket.reset(new QTcpSocket);
+    m_address = ServerAddress::parse(m_remoteHost, m_remotePort);
+    m_socket.reset(new QSslSocket);
     m_wasConnected = false;
-    QTcpSocket *socket = m_socket.get();
+    m_handshaking = false;
+    m_sslErrors.clear();
+    m_pinAccepted = false;
+    m_versionRefused = false;
+    QSslSocket *socket = m_socket.get();
+
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_caCertificates.isEmpty())
+        configuration.setCaCertificates(m_caCertificates);
+    socket->setSslConfiguration(configuration);
+    socket->setPeerVerifyName(m_address.host);
+    // A server that floods a busy program must not grow its memory without end.
+    socket->setReadBufferSize(ReadBufferBytes);
+
     connect(socket, &QAbstractSocket::stateChanged, this, &TcpSocketControl::onStateChanged);
     connect(socket, &QAbstractSocket::errorOccurred, this, &TcpSocketControl::onErrorOccurred);
     connect(socket, &QAbstractSocket::disconnected, this, &TcpSocketControl::onDisconnected);
+    connect(socket, &QSslSocket::sslErrors, this, &TcpSocketControl::onSslErrors);
+    connect(socket, &QSslSocket::encrypted, this, &TcpSocketControl::onEncrypted);
+    // Either side may find that the other offers no TLS version it accepts.
+    const auto noteVersionAlert = [this](QSsl::AlertLevel, QSsl::AlertType type, const QString &) {
+        if (type == QSsl::AlertType::ProtocolVersion)
+            m_versionRefused = true;
+    };
+    connect(socket, &QSslSocket::alertReceived, this, noteVersionAlert);
+    connect(socket, &QSslSocket::alertSent, this, noteVersionAlert);
     connect(socket, &QIODevice::readyRead, this, [this] {
         if (m_socket)
             emit dataArrival(m_socket->bytesAvailable());
@@ -102,12 +183,67 @@ void TcpSocketControl::Connect()
         if (m_socket && m_socket->bytesToWrite() == 0)
             emit sendComplete();
     });
+
     // The name lookup counts as connecting, so cancelling stops it too.
     m_state = sckConnecting;
-    const Endpoint endpoint = splitHostPort(m_remoteHost, m_remotePort);
-    m_inConnect = true;
-    socket->connectToHost(endpoint.host, endpoint.port);
-    m_inConnect = false;
+    if (m_address.security == ServerAddress::Security::ImplicitTls && !QSslSocket::supportsSsl()) {
+        failTls(
+            TlsFailure::handshake(m_address.host, m_address.port, u"TLS is not available on this system."_s));
+        return;
+    }
+    m_inCall = true;
+    if (m_address.security == ServerAddress::Security::ImplicitTls)
+        socket->connectToHostEncrypted(m_address.host, m_address.port);
+    else
+        socket->connectToHost(m_address.host, m_address.port);
+    m_inCall = false;
+}
+
+void TcpSocketControl::StartTls()
+{
+    if (!m_socket || m_state != sckConnected || m_socket->mode() != QSslSocket::UnencryptedMode) {
+        // Reported rather than ignored: the dialogue must never go on in the clear.
+        failTls(TlsFailure::handshake(
+            m_address.host, m_address.port, u"There is no plain connection to secure."_s));
+        return;
+    }
+    m_handshaking = true;
+    m_sslErrors.clear();
+    m_pinAccepted = false;
+    m_versionRefused = false;
+    if (!QSslSocket::supportsSsl()) {
+        failTls(
+            TlsFailure::handshake(m_address.host, m_address.port, u"TLS is not available on this system."_s));
+        return;
+    }
+    m_inCall = true;
+    m_socket->startClientEncryption();
+    m_inCall = false;
+}
+
+bool TcpSocketControl::isEncrypted() const
+{
+    return m_socket && m_socket->isEncrypted();
+}
+
+QString TcpSocketControl::tlsSession() const
+{
+    if (!isEncrypted())
+        return {};
+    const QSslCipher cipher = m_socket->sessionCipher();
+    QString protocol;
+    switch (m_socket->sessionProtocol()) {
+    case QSsl::TlsV1_2:
+        protocol = u"TLSv1.2"_s;
+        break;
+    case QSsl::TlsV1_3:
+        protocol = u"TLSv1.3"_s;
+        break;
+    default:
+        protocol = cipher.protocolString();
+        break;
+    }
+    return protocol + u' ' + cipher.name();
 }
 
 void TcpSocketControl::SendData(const QByteArray &data)
@@ -121,14 +257,22 @@ QByteArray TcpSocketControl::GetData()
     return m_socket ? m_socket->readAll() : QByteArray();
 }
 
+qint64 TcpSocketControl::bufferedBytes() const
+{
+    // Over TLS, records not yet decrypted are held as well.
+    return m_socket ? m_socket->bytesAvailable() + m_socket->encryptedBytesAvailable() : 0;
+}
+
 void TcpSocketControl::Close()
 {
     dropSocket();
+    m_handshaking = false;
     m_state = sckClosed;
 }
 
 void TcpSocketControl::dropSocket()
 {
+    ++m_generation;
     if (m_socket) {
         // Whatever was written is flushed before the socket goes, so a closing "quit" still leaves.
         m_socket->flush();
@@ -138,27 +282,34 @@ void TcpSocketControl::dropSocket()
 
 void TcpSocketControl::onStateChanged(QAbstractSocket::SocketState state)
 {
-    if (state == QAbstractSocket::ConnectedState) {
-        m_state = sckConnected;
-        m_wasConnected = true;
-        emit connected();
+    if (state != QAbstractSocket::ConnectedState)
+        return;
+    if (m_address.security == ServerAddress::Security::ImplicitTls) {
+        // Connected means a channel the dialogue can speak on: only after the handshake.
+        m_handshaking = true;
+        return;
     }
+    m_state = sckConnected;
+    m_wasConnected = true;
+    emit connected();
 }
 
 void TcpSocketControl::onErrorOccurred(QAbstractSocket::SocketError socketError)
 {
+    if (m_inCall) {
+        // Events never come from inside Connect() or StartTls(): the caller has not finished its
+        // own steps yet.
+        queue([this, socketError] { onErrorOccurred(socketError); });
+        return;
+    }
+    if (m_handshaking) {
+        handshakeFailed(m_versionRefused ? VersionRefusedText
+                                         : handshakeFailureText(socketError, m_socket->errorString()));
+        return;
+    }
     // The peer closing is reported as closed(), not as an error.
     if (socketError == QAbstractSocket::RemoteHostClosedError && m_wasConnected)
         return;
-    if (m_inConnect) {
-        // Events never come from inside Connect(): the caller has not finished its own steps yet.
-        QTcpSocket *socket = m_socket.get();
-        QMetaObject::invokeMethod(this, [this, socket, socketError] {
-            if (m_socket.get() == socket)
-                onErrorOccurred(socketError);
-        }, Qt::QueuedConnection);
-        return;
-    }
     m_state = sckError;
     const auto [number, description] = winsockError(socketError, m_wasConnected);
     emit error(number, description);
@@ -166,8 +317,66 @@ void TcpSocketControl::onErrorOccurred(QAbstractSocket::SocketError socketError)
 
 void TcpSocketControl::onDisconnected()
 {
+    if (m_handshaking) {
+        handshakeFailed(handshakeFailureText(QAbstractSocket::RemoteHostClosedError, {}));
+        return;
+    }
     if (m_state == sckError)
         return;
     m_state = sckClosing;
     emit closed();
+}
+
+void TcpSocketControl::onSslErrors(const QList<QSslError> &errors)
+{
+    m_sslErrors = errors;
+    const QSslCertificate peer = m_socket->peerCertificate();
+    if (!m_pins || peer.isNull() || !std::all_of(errors.cbegin(), errors.cend(), pinCanOverride))
+        return;
+    const QByteArray pin = CertificatePins::normalized(m_pins(m_address.hostPort()));
+    if (!pin.isEmpty() && pin == peer.digest(QCryptographicHash::Sha256).toHex().toUpper()) {
+        // Exactly these errors, for exactly this certificate: nothing else is let through.
+        m_pinAccepted = true;
+        m_socket->ignoreSslErrors(errors);
+    }
+}
+
+void TcpSocketControl::onEncrypted()
+{
+    m_handshaking = false;
+    const quint64 generation = m_generation;
+    const bool implicitTls = !m_wasConnected;
+    if (implicitTls) {
+        m_state = sckConnected;
+        m_wasConnected = true;
+    }
+    emit encrypted();
+    // The handler may have closed the socket already.
+    if (implicitTls && generation == m_generation)
+        emit connected();
+}
+
+void TcpSocketControl::handshakeFailed(const QString &reason)
+{
+    const QSslCertificate peer = m_socket->peerCertificate();
+    if (!m_sslErrors.isEmpty() && !m_pinAccepted && !peer.isNull())
+        failTls(TlsFailure::certificate(m_address.host, m_address.port, m_sslErrors, peer));
+    else
+        failTls(TlsFailure::handshake(m_address.host, m_address.port, reason));
+}
+
+void TcpSocketControl::failTls(const TlsFailure &failure)
+{
+    // Closed at once, reported once: the socket's own later signals (its disconnect, a second
+    // error) and anything queued for it are cut off here, and the report waits for the event
+    // loop, outside the socket's own handlers and outside Connect() and StartTls().
+    ++m_generation;
+    m_handshaking = false;
+    m_state = sckClosed;
+    if (m_socket)
+        m_socket->disconnect(this);
+    queue([this, failure] {
+        m_socket.reset();
+        emit tlsFailed(failure);
+    });
 }

@@ -21,6 +21,16 @@ public:
         writes.append(application + u'|' + section + u'|' + key);
         values.insert(key, value);
     }
+    void remove(const QString &application, const QString &section, const QString &key) override
+    {
+        removes.append(application + u'|' + section + u'|' + key);
+        values.remove(key);
+    }
+    QStringList keys(const QString &application, const QString &section) override
+    {
+        Q_UNUSED(application);
+        return section == u"Startup" ? values.keys() : QStringList();
+    }
     bool sync() override
     {
         ++syncs;
@@ -30,6 +40,7 @@ public:
     QHash<QString, QString> values; // by key, in section "Startup" of "Vantro"
     QStringList reads; // "Vantro|Startup|Server", ...
     QStringList writes;
+    QStringList removes;
     int syncs = 0;
     bool syncResult = true;
 };

@@ -181,6 +181,48 @@ private slots:
         QCOMPARE(store.read(App, Section, u"Server"_s, QString()), u"a"_s);
     }
 
+    void removeAndListKeys()
+    {
+        writeFile(path(), "[Startup]\nServer=a\nUser=b\n[Other]\nServer=c\n");
+        IniSettingsStore store(path(), App);
+        QCOMPARE(store.keys(App, u"startup"_s), (QStringList { u"Server"_s, u"User"_s }));
+        QCOMPARE(store.keys(App, u"Missing"_s), QStringList());
+        QCOMPARE(store.keys(u"Other"_s, Section), QStringList());
+
+        store.remove(App, Section, u"SERVER"_s); // names match without regard to case
+        store.remove(App, Section, u"Nothing"_s);
+        QCOMPARE(store.keys(App, Section), QStringList { u"User"_s });
+        QCOMPARE(store.read(App, Section, u"Server"_s, u"gone"_s), u"gone"_s);
+        // Written again after a removal, a key is new.
+        store.write(App, Section, u"Interval"_s, u"5"_s);
+        QVERIFY(store.sync());
+        QCOMPARE(fileContent(path()), "[Other]\nServer=c\n\n[Startup]\nInterval=5\nUser=b\n"_ba);
+
+        store.remove(u"Other"_s, Section, u"User"_s);
+        QVERIFY(!store.sync());
+    }
+
+    // Keys of the form "host:port" (QSettings writes ":" as "%3A") and "[v6]:port".
+    void keysWithColonsAndBrackets()
+    {
+        const QStringList keys { u"127.0.0.1:995"_s, u"[::1]:1995"_s, u"pop.example.com:110"_s };
+        {
+            IniSettingsStore store(path(), App);
+            for (const QString &key : keys)
+                store.write(App, u"Pins"_s, key, key + u"=value"_s);
+            QVERIFY(store.sync());
+        }
+        IniSettingsStore store(path(), App);
+        QCOMPARE(store.keys(App, u"Pins"_s),
+            (QStringList { u"127.0.0.1:995"_s, u"[::1]:1995"_s, u"pop.example.com:110"_s }));
+        for (const QString &key : keys)
+            QCOMPARE(store.read(App, u"Pins"_s, key, QString()), key + u"=value"_s);
+        // A hand-written raw ":" is read as well.
+        writeFile(path(), "[Pins]\npop.hand.example:995=x\n");
+        QCOMPARE(
+            IniSettingsStore(path(), App).read(App, u"Pins"_s, u"pop.hand.example:995"_s, QString()), u"x"_s);
+    }
+
 private:
     QString path() const { return m_dir.filePath(u"Vantro.ini"_s); }
     QTemporaryDir m_dir;

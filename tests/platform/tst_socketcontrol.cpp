@@ -11,29 +11,6 @@ using namespace Qt::StringLiterals;
 class TestSocketControl : public QObject {
     Q_OBJECT
 private slots:
-    void splitHostPort_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<int>("port");
-        QTest::newRow("bare host") << u"pop.example.com"_s << u"pop.example.com"_s << 110;
-        QTest::newRow("host and port") << u"pop.example.com:1110"_s << u"pop.example.com"_s << 1110;
-        QTest::newRow("bracketed IPv6 and port") << u"[::1]:1110"_s << u"::1"_s << 1110;
-        QTest::newRow("bracketed IPv6") << u"[::1]"_s << u"::1"_s << 110;
-        QTest::newRow("bare IPv6 keeps the default") << u"fe80::1"_s << u"fe80::1"_s << 110;
-        QTest::newRow("port out of range is part of the name") << u"host:70000"_s << u"host:70000"_s << 110;
-        QTest::newRow("empty port") << u"host:"_s << u"host:"_s << 110;
-    }
-    void splitHostPort()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, host);
-        QFETCH(int, port);
-        const auto endpoint = TcpSocketControl::splitHostPort(text, 110);
-        QCOMPARE(endpoint.host, host);
-        QCOMPARE(int(endpoint.port), port);
-    }
-
     void connectTalkAndPeerClose()
     {
         ScriptedServer server;
@@ -90,21 +67,33 @@ private slots:
         QVERIFY(closed.isEmpty());
     }
 
+    // However the server text asks to secure the connection, a connection that cannot be made
+    // is a socket error, not a failed handshake.
+    void refusedConnectionIsReportedAsAnError_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("pop3s") << u"pop3s://"_s;
+        QTest::newRow("pop3 (STLS)") << u"pop3://"_s;
+    }
     void refusedConnectionIsReportedAsAnError()
     {
+        QFETCH(QString, scheme);
         QTcpServer probe; // a port nobody listens on
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 port = probe.serverPort();
         probe.close();
         TcpSocketControl socket;
         QSignalSpy errors(&socket, &SocketControl::error);
-        socket.setRemoteHost(u"127.0.0.1:"_s + QString::number(port));
+        QSignalSpy failures(&socket, &SocketControl::tlsFailed);
+        socket.setRemoteHost(scheme + u"127.0.0.1:"_s + QString::number(port));
         socket.Connect();
         QVERIFY(errors.isEmpty()); // never from inside Connect()
         QTRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors.at(0).at(0).toInt(), 10061);
         QVERIFY(!errors.at(0).at(1).toString().isEmpty());
         QCOMPARE(socket.State(), qint16(SocketControl::sckError));
+        QVERIFY(failures.isEmpty());
     }
 
     void errorNumbers_data()
@@ -115,7 +104,8 @@ private slots:
         QTest::newRow("host not found") << int(QAbstractSocket::HostNotFoundError) << false << 11004;
         QTest::newRow("refused") << int(QAbstractSocket::ConnectionRefusedError) << false << 10061;
         QTest::newRow("unreachable") << int(QAbstractSocket::NetworkError) << false << 10065;
-        QTest::newRow("network failure when connected") << int(QAbstractSocket::NetworkError) << true << 10053;
+        QTest::newRow("network failure when connected")
+            << int(QAbstractSocket::NetworkError) << true << 10053;
         QTest::newRow("time-out") << int(QAbstractSocket::SocketTimeoutError) << false << 10060;
         QTest::newRow("address in use") << int(QAbstractSocket::AddressInUseError) << false << 10048;
     }
@@ -124,7 +114,8 @@ private slots:
         QFETCH(int, error);
         QFETCH(bool, wasConnected);
         QFETCH(int, number);
-        QCOMPARE(TcpSocketControl::winsockError(QAbstractSocket::SocketError(error), wasConnected).first, number);
+        QCOMPARE(
+            TcpSocketControl::winsockError(QAbstractSocket::SocketError(error), wasConnected).first, number);
     }
 };
 

@@ -27,7 +27,11 @@ public:
     {
         ++closeCalls;
         state = sckClosed;
+        encryptedNow = false;
     }
+    void StartTls() override { ++startTlsCalls; }
+    bool isEncrypted() const override { return encryptedNow; }
+    QString tlsSession() const override { return encryptedNow ? session : QString(); }
 
     // The server's side.
     void accept()
@@ -50,6 +54,19 @@ public:
         state = sckError;
         emit error(number, description);
     }
+    // A successful handshake: after StartTls, or for "pop3s://" call handshake() then accept().
+    void handshake()
+    {
+        encryptedNow = true;
+        emit encrypted();
+    }
+    // A failed handshake closes the socket, as the real one does.
+    void failTls(const TlsFailure &failure)
+    {
+        state = sckClosed;
+        encryptedNow = false;
+        emit tlsFailed(failure);
+    }
 
     qint16 state = sckClosed;
     QString host;
@@ -58,4 +75,7 @@ public:
     QList<QByteArray> sent;
     int connectCalls = 0;
     int closeCalls = 0;
+    int startTlsCalls = 0;
+    bool encryptedNow = false;
+    QString session = QStringLiteral("TLSv1.3 TLS_AES_256_GCM_SHA384");
 };
