@@ -63,7 +63,6 @@ signals:
     // The peer closed the connection.
     void closed();
     void error(int number, const QString &description);
-    void sendComplete();
     // A handshake succeeded.
     void encrypted();
     // A handshake failed; the socket is closed (State 0) afterwards. Never followed by error().

@@ -179,10 +179,6 @@ void TcpSocketControl::Connect()
         if (m_socket)
             emit dataArrival(m_socket->bytesAvailable());
     });
-    connect(socket, &QIODevice::bytesWritten, this, [this] {
-        if (m_socket && m_socket->bytesToWrite() == 0)
-            emit sendComplete();
-    });
 
     // The name lookup counts as connecting, so cancelling stops it too.
     m_state = sckConnecting;
