@@ -136,7 +136,9 @@ void AccountFields::removeShownAccount()
             Prompts::Icon::Information);
         return;
     }
+    const QString removedServer = m_history.server(i);
     m_history.removeAt(i);
+    emit accountRemoved(removedServer);
     // The entry that moved up into place i, or empty fields after the last one.
     setServerText(m_history.server(i));
     setUserText(m_history.userName(i));

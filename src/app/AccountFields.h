@@ -42,6 +42,8 @@ public:
 signals:
     // The completion took a history entry: this is now the account's remembered count.
     void rememberedCountChosen(int count);
+    // An entry with this server left the history.
+    void accountRemoved(const QString &server);
 
 private:
     void serverChanged();

@@ -72,6 +72,13 @@ void CheckPresenter::failed(const CheckFailure &failure)
         return;
     case CheckFailure::Kind::TimedOut:
         return;
+    case CheckFailure::Kind::Insecure:
+        if (failure.tls && failure.tls->kind == TlsFailure::Kind::Certificate) {
+            const TlsFailure tls = *failure.tls;
+            QTimer::singleShot(0, this, [this, tls] { emit certificateQuestion(tls); });
+            return;
+        }
+        return notice(failure.text);
     }
 }
 

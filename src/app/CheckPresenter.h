@@ -34,6 +34,9 @@ signals:
     // A box with an OK button. It comes after the event that caused it has been handled, never
     // from inside a socket handler, so nothing the box's own event loop does can meet a half-done step.
     void noticeRequested(const QString &text, const std::optional<QString> &title);
+    // The server's certificate is not trusted: the user may choose to trust it. Comes, like a
+    // box, after the event that caused it.
+    void certificateQuestion(const TlsFailure &failure);
 
 private:
     void counted(int total, int fresh);

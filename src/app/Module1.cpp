@@ -6,6 +6,7 @@
 #include "app/VantroMain.h"
 #include "check/SessionLog.h"
 #include "headless/HeadlessCheck.h"
+#include "platform/CertificatePins.h"
 #include "platform/DesCipher.h"
 #include "platform/DesktopShellOpener.h"
 #include "platform/IniSettingsStore.h"
@@ -19,6 +20,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSessionManager>
+#include <QSslCertificate>
+
+#include <cstdio>
 
 #include <variant>
 
@@ -58,6 +62,19 @@ int runHeadless(int argc, char **argv)
         return MailCheck::Account { stored.server, stored.user, stored.pass.value_or(QByteArray()) };
     };
     TcpSocketControl socket;
+    // Certificates trusted in the window are trusted here too; nothing here ever asks or stores.
+    IniSettingsStore pinStore;
+    const CertificatePins pins(pinStore);
+    socket.setCertificatePins([&pins](const QString &hostPort) { return pins.pinFor(hostPort); });
+    if (options.caFile) {
+        const QList<QSslCertificate> roots = QSslCertificate::fromPath(*options.caFile, QSsl::Pem);
+        if (roots.isEmpty()) {
+            std::fprintf(stderr, "No PEM certificate could be read from the CA file %s\n",
+                         qPrintable(*options.caFile));
+            return HeadlessCheck::UsageError;
+        }
+        socket.setExtraCaCertificates(roots);
+    }
     const std::unique_ptr<SessionLog> sessionLog = SessionLog::fromEnvironment();
     return HeadlessCheck::run(options, storedAccount, socket, sessionLog.get());
 }
@@ -75,13 +92,16 @@ int runWindows(int argc, char **argv)
     TcpSocketControl socket;
     QtPrompts prompts;
     IniSettingsStore settings;
+    // Pins share the settings' store: two stores of one file would overwrite each other.
+    CertificatePins pins(settings);
+    socket.setCertificatePins([&pins](const QString &hostPort) { return pins.pinFor(hostPort); });
     QtTrayShell trayShell;
     QtMediaPlayer player(nullptr);
     DesktopShellOpener shell;
     const std::unique_ptr<SessionLog> sessionLog = SessionLog::fromEnvironment();
 
-    VantroMain main(
-        MainServices { socket, prompts, settings, trayShell, player, player.bar(), shell, sessionLog.get() });
+    VantroMain main(MainServices {
+        socket, prompts, settings, trayShell, player, player.bar(), shell, sessionLog.get(), 79, &pins });
     prompts.setParent(&main);
 
     ProgramLifetime lifetime([] { QCoreApplication::quit(); });

@@ -13,8 +13,10 @@
 #include "finger/FingerWindows.h"
 #include "finger/frmFinger.h"
 #include "headers/Headers.h"
+#include "platform/CertificatePins.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Prompts.h"
+#include "platform/ServerAddress.h"
 #include "tray/SoundAlert.h"
 #include "tray/SoundAlertBinder.h"
 #include "tray/TrayInteraction.h"
@@ -82,6 +84,12 @@ VantroMain::VantroMain(MainServices services, QWidget *parent)
     m_controls.fingerButton->setIcon(QIcon(u":/pictures/finger.svg"_s));
     m_controls.fingerButton->setIconSize(QSize(24, 24));
 
+    // A padlock in the server field says whether the server text asks for a secure connection.
+    m_securityMark = m_controls.serverBox->lineEdit()->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_securityMark->setObjectName(u"securityMark"_s);
+    connect(m_controls.serverBox, &QComboBox::editTextChanged, this, &VantroMain::showSecurity);
+    showSecurity();
+
     bindCheck();
     bindPresenter();
     connect(m_controls.intervalBox, &QLineEdit::textChanged, this, &VantroMain::Txt_Interval_Change);
@@ -141,6 +149,7 @@ void VantroMain::bindPresenter()
     connect(presenter, &CheckPresenter::trayTipChanged, this,
         [this](const QString &tip) { m_trayInteraction->showTip(tip); });
     connect(presenter, &CheckPresenter::alertRequested, this, [this] { m_alert->PlayAlert(0); });
+    connect(presenter, &CheckPresenter::certificateQuestion, this, &VantroMain::askToTrust);
     connect(presenter, &CheckPresenter::noticeRequested, this,
         [this](const QString &text, const std::optional<QString> &title) {
             if (!m_unloaded)
@@ -163,6 +172,45 @@ void VantroMain::bindPresenter()
             return m_headers->Yellow();
         }
     });
+}
+
+void VantroMain::showSecurity()
+{
+    const bool secure = ServerAddress::parse(m_controls.serverBox->currentText()).isSecure();
+    m_securityMark->setIcon(QIcon(secure ? u":/pictures/lock-closed.svg"_s : u":/pictures/lock-open.svg"_s));
+    m_securityMark->setToolTip(secure ? u"Secure: the connection to this server is encrypted (TLS) and its "
+                                        "certificate is checked."_s
+                                      : u"Not secure: your user name, password and mail cross the network in "
+                                        "the clear. Use pop3s://server or pop3://server for an encrypted "
+                                        "connection."_s);
+}
+
+void VantroMain::askToTrust(const TlsFailure &failure)
+{
+    if (m_unloaded || !m_services.pins)
+        return;
+    if (!m_services.prompts.askTrustCertificate(failure))
+        return;
+    if (!m_services.pins->trust(failure.hostPort(), failure.sha256)) {
+        m_services.prompts.message(u"The trusted certificate could not be stored: the settings file cannot be "
+                                   "written."_s,
+                                   std::nullopt, Prompts::Icon::Warning);
+        return;
+    }
+    // Checked again at once, now with the certificate trusted.
+    m_check->StartCheck();
+}
+
+void VantroMain::forgetPins(const QString &removedServer)
+{
+    if (!m_services.pins)
+        return;
+    // Another account on the same host still relies on its certificate.
+    const QString host = ServerAddress::parse(removedServer).host;
+    for (const QString &server : m_history.servers())
+        if (ServerAddress::parse(server).host.compare(host, Qt::CaseInsensitive) == 0)
+            return;
+    m_services.pins->forgetHost(host);
 }
 
 void VantroMain::load()

@@ -12,6 +12,7 @@
 #include "headers/HeaderList.h"
 #include "platform/DesCipher.h"
 
+#include <QAction>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +21,7 @@
 
 class AccountFields;
 class AuthorFinger;
+class CertificatePins;
 class CheckPresenter;
 class FingerWindows;
 class Headers;
@@ -47,6 +49,8 @@ struct MainServices {
     ShellOpener &shell;
     SessionLog *sessionLog = nullptr;
     quint16 fingerPort = 79;
+    // Certificates the user trusted; without them an untrusted certificate is only reported.
+    CertificatePins *pins = nullptr;
 };
 
 class VantroMain : public QWidget {
@@ -96,6 +100,9 @@ protected:
 private:
     void bindCheck();
     void bindPresenter();
+    void showSecurity();
+    void askToTrust(const TlsFailure &failure);
+    void forgetPins(const QString &removedServer);
     void storeSettings();
     MailCheck::Account currentAccount() const;
 
@@ -118,6 +125,7 @@ private:
     std::unique_ptr<FingerWindows> m_fingerWindows;
     std::unique_ptr<AuthorFinger> m_authorFinger;
     QPointer<frmAbout> m_about;
+    QAction *m_securityMark = nullptr; // the padlock in the server field
     bool m_startMinimized = false;
     bool m_unloaded = false;
 };

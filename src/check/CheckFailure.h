@@ -2,6 +2,8 @@
 // on standard error) is decided by whoever shows the check, not by the check.
 #pragma once
 
+#include "platform/TlsFailure.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -15,7 +17,14 @@ struct CheckFailure {
         NotUnderstood, // a reply came that no step of the check was waiting for
         SocketError, // the connection failed: socketError holds the number
         TimedOut, // no connection within the connection time-out
+        Insecure, // no secure connection: STLS refused or the TLS handshake failed (see tls)
     };
+
+    CheckFailure() = default;
+    CheckFailure(Kind kind_, QString text_, std::optional<QString> title_ = std::nullopt, int socketError_ = 0)
+        : kind(kind_), text(std::move(text_)), title(std::move(title_)), socketError(socketError_)
+    {
+    }
 
     Kind kind = Kind::Refused;
     // The text the user is told: the field's message, the refusal, the socket error's description
@@ -24,6 +33,8 @@ struct CheckFailure {
     // A title of its own for the box; none means the application's title.
     std::optional<QString> title;
     int socketError = 0;
+    // Insecure after a handshake: why it failed, and the certificate when it was not trusted.
+    std::optional<TlsFailure> tls;
 };
 
 Q_DECLARE_METATYPE(CheckFailure)

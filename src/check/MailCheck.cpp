@@ -67,6 +67,8 @@ MailCheck::MailCheck(SocketControl &socket, AccountSource account, QObject *pare
     m_connectTimer.setInterval(1000);
     connect(&m_connectTimer, &QTimer::timeout, this, &MailCheck::timeoutTick);
     connect(&m_socket, &SocketControl::connected, this, &MailCheck::onConnected);
+    connect(&m_socket, &SocketControl::encrypted, this, &MailCheck::onEncrypted);
+    connect(&m_socket, &SocketControl::tlsFailed, this, &MailCheck::onTlsFailed);
     connect(&m_socket, &SocketControl::dataArrival, this, &MailCheck::onDataArrival);
     connect(&m_socket, &SocketControl::closed, this, &MailCheck::onClosed);
     connect(&m_socket, &SocketControl::error, this, &MailCheck::onError);
@@ -83,6 +85,10 @@ QString MailCheck::checkStateName(Step step)
         return u"wait_connect"_s;
     case Step::Connect:
         return u"connect"_s;
+    case Step::StartTls:
+        return u"stls"_s;
+    case Step::Handshake:
+        return u"handshake"_s;
     case Step::Username:
         return u"username"_s;
     case Step::Password:
@@ -123,6 +129,8 @@ void MailCheck::StartCheck()
                 CheckFailure::Kind::MissingField, missing, u"Querrel - Please Fill Out All Fields"_s });
 
     ++m_checkId;
+    // The form of the server text decides how the connection is secured, for the whole check.
+    m_security = ServerAddress::parse(account.server).security;
     m_socket.setRemoteHost(account.server);
     m_socket.Connect();
     m_step = Step::WaitConnect;
@@ -148,6 +156,29 @@ void MailCheck::onConnected()
     m_step = Step::Connect;
     // The time-out covers the connection only, not the dialogue.
     m_connectTimer.stop();
+    if (m_log && m_socket.isEncrypted())
+        m_log->note(u"TLS "_s + m_socket.tlsSession());
+}
+
+void MailCheck::onEncrypted()
+{
+    // Implicit TLS reports the connection once it is secured; only STLS waits here.
+    if (m_step != Step::Handshake)
+        return;
+    if (m_log)
+        m_log->note(u"TLS "_s + m_socket.tlsSession());
+    sendUser();
+}
+
+void MailCheck::onTlsFailed(const TlsFailure &failure)
+{
+    const bool certificate = failure.kind == TlsFailure::Kind::Certificate;
+    const QString status = certificate ? u"Certificate Not Trusted"_s : u"Secure Connection Failed"_s;
+    emit lastStatusChanged(status);
+    emit serverTextChanged(failure.summary());
+    CheckFailure reported { CheckFailure::Kind::Insecure, failure.summary(), std::nullopt };
+    reported.tls = failure;
+    fail(reported, Teardown::Close);
 }
 
 void MailCheck::onDataArrival()
@@ -178,9 +209,24 @@ void MailCheck::handleReply(const QByteArray &reply)
     case Step::Connect:
         if (!positive)
             return refused(u"Couldn't Connect"_s);
-        m_step = Step::Username;
-        if (const QByteArray command = "USER " + wireBytes(account.user) + crlf; send(command))
+        if (m_security != ServerAddress::Security::StartTls)
+            return sendUser();
+        m_step = Step::StartTls;
+        if (const QByteArray command = "STLS" + crlf; send(command))
             emit lastStatusChanged(QString::fromLatin1(command));
+        return;
+    case Step::StartTls:
+        if (!positive) {
+            // Never fall back to the clear: the user name and password stay unsent.
+            emit lastStatusChanged(u"Server Refused STLS"_s);
+            return fail({ CheckFailure::Kind::Insecure,
+                          u"The server refused to secure the connection (STLS), so the user name and password "
+                          "were not sent."_s,
+                          std::nullopt },
+                        Teardown::Quit);
+        }
+        m_step = Step::Handshake;
+        m_socket.StartTls();
         return;
     case Step::Username:
         if (!positive)
@@ -206,6 +252,7 @@ void MailCheck::handleReply(const QByteArray &reply)
             Teardown::None);
     case Step::Disconnect:
     case Step::WaitConnect:
+    case Step::Handshake:
     case Step::LoggedOn:
     case Step::Getting:
         break;
@@ -215,6 +262,13 @@ void MailCheck::handleReply(const QByteArray &reply)
     const QString text = u"Couldn't Understand state or command"_s;
     emit lastStatusChanged(text);
     fail({ CheckFailure::Kind::NotUnderstood, text, std::nullopt }, Teardown::Quit);
+}
+
+void MailCheck::sendUser()
+{
+    m_step = Step::Username;
+    if (const QByteArray command = "USER " + wireBytes(m_account().user) + crlf; send(command))
+        emit lastStatusChanged(QString::fromLatin1(command));
 }
 
 bool MailCheck::send(const QByteArray &command)

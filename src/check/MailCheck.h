@@ -6,6 +6,7 @@
 
 #include "check/CheckFailure.h"
 #include "check/HeaderRetrieval.h"
+#include "platform/ServerAddress.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -27,6 +28,8 @@ public:
         Disconnect, // idle: no check is running
         WaitConnect, // connection requested, time-out counting
         Connect, // connected, greeting awaited
+        StartTls, // STLS sent: the server is asked to secure the connection before the login
+        Handshake, // the server agreed to STLS: the TLS handshake runs
         Username, // USER sent
         Password, // pass sent
         Stat, // stat sent; again for a moment after retrieval
@@ -111,11 +114,14 @@ private:
     };
 
     void onConnected();
+    void onEncrypted();
+    void onTlsFailed(const TlsFailure &failure);
     void onDataArrival();
     void onClosed();
     void onError(int number, const QString &description);
 
     void handleReply(const QByteArray &reply);
+    void sendUser();
     void evaluateStat(const QByteArray &reply);
     void RetrieveHeaders(int count);
     void requestNextHeader();
@@ -135,6 +141,7 @@ private:
     SessionLog *m_log = nullptr;
 
     Step m_step = Step::Disconnect;
+    ServerAddress::Security m_security = ServerAddress::Security::Plain;
     quint64 m_checkId = 0; // tells a check apart from one started after it ended
     int m_messageCount = 0;
     int m_rememberedCount = 0;

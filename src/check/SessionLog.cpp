@@ -66,6 +66,14 @@ QByteArray escaped(const QByteArray &bytes)
 
 } // namespace
 
+void SessionLog::note(const QString &text)
+{
+    QByteArray line = text.toUtf8();
+    line.replace('\r', ' ').replace('\n', ' ');
+    m_file->write("# " + line + '\n');
+    m_file->flush();
+}
+
 void SessionLog::closed()
 {
     // A last piece without its line end is kept byte for byte.

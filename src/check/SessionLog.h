@@ -18,6 +18,8 @@ public:
     void client(const QByteArray &sent);
     void server(const QByteArray &received);
     void closed();
+    // A line for the reader, not part of the dialogue (the script form skips it).
+    void note(const QString &text);
 
 private:
     explicit SessionLog(std::unique_ptr<QFile> file) : m_file(std::move(file)) { }

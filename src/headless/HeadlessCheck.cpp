@@ -36,13 +36,17 @@ std::variant<HeadlessCheck::Options, int> HeadlessCheck::parse(const QStringList
     const QCommandLineOption json(u"json"_s, u"Print the outcome as one JSON object."_s);
     const QCommandLineOption timeout(
         u"timeout"_s, u"Give up when the check has not ended after S seconds (300)."_s, u"S"_s, u"300"_s);
-    const QCommandLineOption server(u"server"_s, u"Mail server, optionally with :PORT."_s, u"HOST[:PORT]"_s);
+    const QCommandLineOption server(u"server"_s,
+                                    u"Mail server: HOST[:PORT] in the clear, pop3s://HOST[:PORT] over TLS, "
+                                    "pop3://HOST[:PORT] secured with STLS."_s,
+                                    u"SERVER"_s);
     const QCommandLineOption user(u"user"_s, u"User name."_s, u"NAME"_s);
     const QCommandLineOption passwordFile(
         u"password-file"_s, u"Read the password from the first line of FILE."_s, u"FILE"_s);
+    const QCommandLineOption caFile(u"ca-file"_s, u"Also trust the PEM certificates in FILE as roots."_s, u"FILE"_s);
     const QCommandLineOption help(QStringList { u"h"_s, u"help"_s }, u"Show this help."_s);
     const QCommandLineOption version(QStringList { u"v"_s, u"version"_s }, u"Show the version."_s);
-    parser.addOptions({ checkOnce, json, timeout, server, user, passwordFile, help, version });
+    parser.addOptions({ checkOnce, json, timeout, server, user, passwordFile, caFile, help, version });
 
     if (!parser.parse(QStringList { u"vantro"_s } + arguments)) {
         printLine(stderr, parser.errorText());
@@ -59,7 +63,7 @@ std::variant<HeadlessCheck::Options, int> HeadlessCheck::parse(const QStringList
     if (!parser.isSet(checkOnce) || !parser.positionalArguments().isEmpty()) {
         printLine(stderr,
             u"Usage: vantro [--check-once [--json] [--timeout S] [--server HOST[:PORT]] [--user NAME] "
-            "[--password-file FILE]]"_s);
+            "[--password-file FILE] [--ca-file FILE]]"_s);
         return UsageError;
     }
     Options options;
@@ -76,6 +80,8 @@ std::variant<HeadlessCheck::Options, int> HeadlessCheck::parse(const QStringList
         options.user = parser.value(user);
     if (parser.isSet(passwordFile))
         options.passwordFile = parser.value(passwordFile);
+    if (parser.isSet(caFile))
+        options.caFile = parser.value(caFile);
     return options;
 }
 

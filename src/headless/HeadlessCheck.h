@@ -23,6 +23,8 @@ public:
         std::optional<QString> server;
         std::optional<QString> user;
         std::optional<QString> passwordFile;
+        // PEM certificates trusted as roots for this run, beside the system's.
+        std::optional<QString> caFile;
     };
     enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
 

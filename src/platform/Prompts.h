@@ -6,6 +6,8 @@
 
 #include <optional>
 
+struct TlsFailure;
+
 class Prompts {
 public:
     enum class Icon { None, Information, Warning, Critical, Question };
@@ -27,6 +29,12 @@ public:
     virtual bool askYesNo(const QString &text, const QString &title) = 0;
     // The modal open-file dialog; an empty text when the user cancels.
     virtual QString openFileName(const OpenFileRequest &request) = 0;
+    // A certificate that is not trusted: shows what is wrong and what the certificate is, and
+    // asks whether to trust it for its host and port. True only when the user trusts it.
+    virtual bool askTrustCertificate(const TlsFailure &failure) = 0;
 
     static QString applicationTitle() { return QStringLiteral("Vantro"); }
+    // The question about an untrusted certificate, as every kind of prompt words it.
+    static QString certificateQuestionTitle();
+    static QString certificateQuestion(const TlsFailure &failure);
 };

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +41,20 @@ bool QtPrompts::askYesNo(const QString &text, const QString &title)
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool QtPrompts::askTrustCertificate(const TlsFailure &failure)
+{
+    QMessageBox box(QMessageBox::Warning, certificateQuestionTitle(), certificateQuestion(failure), QMessageBox::NoButton,
+                    m_parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *trust = box.addButton(u"&Trust This Certificate"_s, QMessageBox::AcceptRole);
+    QPushButton *refuse = box.addButton(u"&Do Not Trust"_s, QMessageBox::RejectRole);
+    // Declining is the safe answer, so it is what Enter and Escape choose.
+    box.setDefaultButton(refuse);
+    box.setEscapeButton(refuse);
+    box.exec();
+    return box.clickedButton() == trust;
 }
 
 QStringList QtPrompts::qtFilters(const QString &filter)

@@ -14,6 +14,7 @@ public:
     void message(const QString &text, const std::optional<QString> &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title) override;
     QString openFileName(const OpenFileRequest &request) override;
+    bool askTrustCertificate(const TlsFailure &failure) override;
 
     // "Wave Sound Files (*.wav)|*.wav|AVI Movie (*.avi)|*.avi" -> Qt's ";;"-separated filters.
     static QStringList qtFilters(const QString &filter);

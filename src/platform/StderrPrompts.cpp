@@ -22,3 +22,10 @@ QString StderrPrompts::openFileName(const OpenFileRequest &)
 {
     return {};
 }
+
+bool StderrPrompts::askTrustCertificate(const TlsFailure &failure)
+{
+    // Without a window nobody can answer: the question is told and declined.
+    message(certificateQuestion(failure), certificateQuestionTitle(), Icon::Warning);
+    return false;
+}

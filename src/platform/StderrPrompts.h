@@ -12,6 +12,7 @@ public:
     void message(const QString &text, const std::optional<QString> &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title) override;
     QString openFileName(const OpenFileRequest &request) override;
+    bool askTrustCertificate(const TlsFailure &failure) override;
 
 private:
     std::FILE *m_out;

@@ -36,6 +36,19 @@ QString RecordingPrompts::openFileName(const OpenFileRequest &request)
     return openFileAnswers.isEmpty() ? QString() : openFileAnswers.takeFirst();
 }
 
+bool RecordingPrompts::askTrustCertificate(const TlsFailure &failure)
+{
+    Shown s;
+    s.kind = Shown::Certificate;
+    s.text = certificateQuestion(failure);
+    s.title = certificateQuestionTitle();
+    s.icon = Icon::Warning;
+    shown.append(s);
+    if (whileOpen)
+        whileOpen(s);
+    return !trustAnswers.isEmpty() && trustAnswers.takeFirst();
+}
+
 QStringList RecordingPrompts::texts() const
 {
     QStringList out;

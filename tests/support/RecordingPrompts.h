@@ -11,7 +11,7 @@
 class RecordingPrompts final : public Prompts {
 public:
     struct Shown {
-        enum Kind { Message, Question, OpenFile } kind = Message;
+        enum Kind { Message, Question, OpenFile, Certificate } kind = Message;
         QString text;
         QString title; // the title as shown: "Vantro" when none was given
         Icon icon = Icon::None;
@@ -21,10 +21,12 @@ public:
     void message(const QString &text, const std::optional<QString> &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title) override;
     QString openFileName(const OpenFileRequest &request) override;
+    bool askTrustCertificate(const TlsFailure &failure) override;
 
     QList<Shown> shown;
     QList<bool> yesNoAnswers;      // taken from the front; No when empty
     QStringList openFileAnswers;   // taken from the front; cancel when empty
+    QList<bool> trustAnswers;      // taken from the front; not trusted when empty
     // Runs while a box is "open", like the event loop of a real modal box would.
     std::function<void(const Shown &)> whileOpen;
 
