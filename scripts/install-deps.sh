@@ -10,6 +10,8 @@ packages=(
   qt6-qpa-plugins gstreamer1.0-plugins-good gstreamer1.0-libav fonts-comic-neue
   # test: mail and finger servers, media makers, a display for screenshots
   dovecot-pop3d fingerd finger socat sox ffmpeg xvfb xauth xdotool imagemagick trayer
+  # test: desktop services on a private bus
+  dbus-daemon
 )
 
 missing=()
