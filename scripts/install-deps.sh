@@ -6,12 +6,14 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 nettle-dev
-  # run: media plug-ins, the look-alike font, the desktop platform plug-in
-  qt6-qpa-plugins gstreamer1.0-plugins-good gstreamer1.0-libav fonts-comic-neue
+  qtkeychain-qt6-dev
+  # run: media plug-ins, the look-alike font, the desktop platform plug-in, libsecret (QtKeychain
+  # opens it to reach the desktop keyring)
+  qt6-qpa-plugins gstreamer1.0-plugins-good gstreamer1.0-libav fonts-comic-neue libsecret-1-0
   # test: mail and finger servers, media makers, a display for screenshots
   dovecot-pop3d fingerd finger socat sox ffmpeg xvfb xauth xdotool imagemagick trayer
-  # test: desktop services on a private bus
-  dbus-daemon
+  # test: desktop services on a private bus, the Secret Service and a second client of it
+  dbus-daemon gnome-keyring libsecret-tools
 )
 
 missing=()
