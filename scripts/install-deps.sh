@@ -14,6 +14,8 @@ packages=(
   dovecot-pop3d fingerd finger socat sox ffmpeg xvfb xauth xdotool imagemagick trayer
   # test: desktop services on a private bus, the Secret Service and a second client of it
   dbus-daemon gnome-keyring libsecret-tools
+  # package and installation checks: validators, dpkg-shlibdeps, the man page and icon checks
+  desktop-file-utils appstream dpkg-dev groff-base python3-minimal
 )
 
 missing=()
