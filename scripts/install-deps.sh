@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 nettle-dev
-  qtkeychain-qt6-dev
+  qtkeychain-qt6-dev ccache
   # run: media plug-ins, the look-alike font, the desktop platform plug-in, libsecret (QtKeychain
   # opens it to reach the desktop keyring)
   qt6-qpa-plugins gstreamer1.0-plugins-good gstreamer1.0-libav fonts-comic-neue libsecret-1-0
