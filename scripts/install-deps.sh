@@ -5,13 +5,19 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 nettle-dev
-  # run: media plug-ins, the look-alike font, the desktop platform plug-in
-  qt6-qpa-plugins gstreamer1.0-plugins-good gstreamer1.0-libav fonts-comic-neue
+  cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 nettle-dev
+  qtkeychain-qt6-dev ccache
+  # run: media plug-ins, the look-alike font, the desktop platform plug-in, libsecret (QtKeychain
+  # opens it to reach the desktop keyring)
+  qt6-qpa-plugins gstreamer1.0-plugins-good gstreamer1.0-libav fonts-comic-neue libsecret-1-0
   # test: mail and finger servers, media makers, a display for screenshots
   dovecot-pop3d fingerd finger socat sox ffmpeg xvfb xauth xdotool imagemagick trayer
   # test: certificates for the TLS servers
   openssl
+  # test: desktop services on a private bus, the Secret Service and a second client of it
+  dbus-daemon gnome-keyring libsecret-tools
+  # package and installation checks: validators, dpkg-shlibdeps, the man page and icon checks
+  desktop-file-utils appstream dpkg-dev groff-base python3-minimal
 )
 
 missing=()
