@@ -139,6 +139,7 @@ void VantroMain::bindCheck()
         [this] { m_accountFields->RecordAccount(m_check->RememberedCount()); });
     connect(
         m_accountFields.get(), &AccountFields::rememberedCountChosen, check, &MailCheck::setRememberedCount);
+    connect(m_accountFields.get(), &AccountFields::accountRemoved, this, &VantroMain::forgetPins);
 }
 
 void VantroMain::bindPresenter()

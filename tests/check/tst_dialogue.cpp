@@ -368,6 +368,81 @@ private slots:
         QCOMPARE(rig.probe.outcomes.size(), 0);
     }
 
+    void stlsSecuresTheConnectionBeforeTheLogin()
+    {
+        Rig rig;
+        rig.account.server = u"POP3://mail.example.net"_s;
+        rig.check.StartCheck();
+        rig.socket.accept();
+        rig.socket.feed("+OK ready\r\n");
+        QCOMPARE(rig.socket.sent, QList<QByteArray> { "STLS\r\n" });
+        rig.socket.feed("+OK begin TLS\r\n");
+        QCOMPARE(rig.socket.startTlsCalls, 1);
+        QCOMPARE(rig.check.CheckState(), u"handshake"_s);
+        QCOMPARE(rig.socket.sent.size(), 1); // nothing until the channel is secure
+        rig.socket.handshake();
+        QCOMPARE(rig.socket.sent.constLast(), QByteArray("USER bob\r\n"));
+        rig.socket.feed("+OK\r\n"); // the greeting is not judged again
+        QCOMPARE(rig.socket.sent.constLast(), QByteArray("pass secret\r\n"));
+    }
+
+    void noLoginWithoutASecureConnection_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QByteArray>("stlsReply"); // empty: the handshake fails instead
+        QTest::addColumn<QString>("status");
+        QTest::newRow("STLS refused") << u"pop3://mail.example.net"_s << QByteArray("-ERR not here\r\n")
+                                      << u"Server Refused STLS"_s;
+        QTest::newRow("STLS unknown to the server") << u"pop3://mail.example.net:2110"_s
+                                                    << QByteArray("-ERR unknown command\r\n")
+                                                    << u"Server Refused STLS"_s;
+        QTest::newRow("handshake fails after STLS") << u"pop3://mail.example.net"_s << QByteArray()
+                                                    << u"Secure Connection Failed"_s;
+    }
+    void noLoginWithoutASecureConnection()
+    {
+        QFETCH(QString, server);
+        QFETCH(QByteArray, stlsReply);
+        QFETCH(QString, status);
+        Rig rig;
+        rig.account.server = server;
+        rig.check.StartCheck();
+        rig.socket.accept();
+        rig.socket.feed("+OK ready\r\n");
+        if (stlsReply.isEmpty()) {
+            rig.socket.feed("+OK go ahead\r\n");
+            rig.socket.failTls(TlsFailure::handshake(u"mail.example.net"_s, 110,
+                                                     u"The server closed the connection during the TLS handshake."_s));
+        } else {
+            rig.socket.feed(stlsReply);
+        }
+        QCOMPARE(rig.probe.last(u"status"_s), status);
+        QCOMPARE(rig.probe.failures.size(), 1);
+        QCOMPARE(rig.probe.failures.constFirst().kind, CheckFailure::Kind::Insecure);
+        QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Failed });
+        for (const QByteArray &sent : rig.socket.sent)
+            QVERIFY2(!sent.startsWith("USER") && !sent.startsWith("pass"), sent.constData());
+        QVERIFY(rig.check.isIdle());
+    }
+
+    void untrustedCertificateEndsTheCheckWithItsDetails()
+    {
+        Rig rig;
+        rig.account.server = u"pop3s://mail.example.net"_s;
+        rig.check.StartCheck();
+        TlsFailure failure = TlsFailure::handshake(u"mail.example.net"_s, 995, QString());
+        failure.kind = TlsFailure::Kind::Certificate;
+        failure.errors = QStringList { u"The certificate is self-signed, and untrusted"_s };
+        failure.sha256 = QByteArray(64, 'A');
+        rig.socket.failTls(failure);
+        QCOMPARE(rig.probe.of(u"status"_s), (QStringList { u"Waiting for Connection"_s, u"Certificate Not Trusted"_s }));
+        QCOMPARE(rig.probe.last(u"server"_s), failure.summary());
+        QVERIFY(rig.probe.failures.constFirst().tls);
+        QCOMPARE(rig.probe.failures.constFirst().tls->sha256, failure.sha256);
+        QVERIFY(!rig.check.isTimeoutRunning());
+        QVERIFY(rig.socket.sent.isEmpty());
+    }
+
     void serverCloseEndsTheCheck()
     {
         Rig rig;
