@@ -72,6 +72,10 @@ void CheckPresenter::failed(const CheckFailure &failure)
         return;
     case CheckFailure::Kind::TimedOut:
         return;
+    case CheckFailure::Kind::Busy:
+        // It passes by itself: said on the tray icon, no box at every interval.
+        emit trayTipChanged(u"Vantro - "_s + failure.text);
+        return;
     case CheckFailure::Kind::Insecure:
         if (failure.tls && failure.tls->kind == TlsFailure::Kind::Certificate) {
             const TlsFailure tls = *failure.tls;

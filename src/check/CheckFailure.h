@@ -16,13 +16,18 @@ struct CheckFailure {
         ServerError, // the server refused "stat"
         NotUnderstood, // a reply came that no step of the check was waiting for
         SocketError, // the connection failed: socketError holds the number
-        TimedOut, // no connection within the connection time-out
+        TimedOut, // no connection within the connection time-out, or no reply within it
         Insecure, // no secure connection: STLS refused or the TLS handshake failed (see tls)
+        Busy, // the mailbox is in use or the server has a passing fault: the next check tries again
     };
 
     CheckFailure() = default;
-    CheckFailure(Kind kind_, QString text_, std::optional<QString> title_ = std::nullopt, int socketError_ = 0)
-        : kind(kind_), text(std::move(text_)), title(std::move(title_)), socketError(socketError_)
+    CheckFailure(
+        Kind kind_, QString text_, std::optional<QString> title_ = std::nullopt, int socketError_ = 0)
+        : kind(kind_)
+        , text(std::move(text_))
+        , title(std::move(title_))
+        , socketError(socketError_)
     {
     }
 

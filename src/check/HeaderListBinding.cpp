@@ -7,5 +7,7 @@ void bindHeaderList(MailCheck &check, HeaderList &list)
 {
     QObject::connect(&check, &MailCheck::retrievalStarted, &list, &HeaderList::clear);
     QObject::connect(&check, &MailCheck::headerRetrieved, &list,
-        [&list](int number, const QByteArray &block) { list.add(number, block); });
+        [&list](int number, const QByteArray &block, qint64 size, bool cut) {
+            list.add(number, block, MessageExtent { size, cut });
+        });
 }

@@ -1,5 +1,6 @@
 #include "check/MailCheck.h"
 
+#include "check/Listings.h"
 #include "check/SessionLog.h"
 #include "common/NumericValue.h"
 #include "common/Rounding.h"
@@ -17,6 +18,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray crlf = QByteArrayLiteral("\r\n");
+
+// What one listed row costs besides its text: the list's own bookkeeping.
+constexpr qint64 RowOverhead = 256;
 
 // Texts go out as their 8-bit characters; a name beyond Latin-1 can only be meant as UTF-8.
 QByteArray wireBytes(const QString &text)
@@ -56,6 +60,13 @@ QString timeOfDay()
     return locale.toString(QTime::currentTime(), format.trimmed());
 }
 
+// A block keeps only its own bytes: the list and the next check's reuse then share one copy.
+void squeeze(QByteArray &block)
+{
+    if (block.capacity() - block.size() > block.size() / 16)
+        block = QByteArray(block.constData(), block.size());
+}
+
 } // namespace
 
 MailCheck::MailCheck(SocketControl &socket, AccountSource account, QObject *parent)
@@ -66,6 +77,9 @@ MailCheck::MailCheck(SocketControl &socket, AccountSource account, QObject *pare
     qRegisterMetaType<CheckFailure>();
     m_connectTimer.setInterval(1000);
     connect(&m_connectTimer, &QTimer::timeout, this, &MailCheck::timeoutTick);
+    m_replyTimer.setSingleShot(true);
+    m_replyTimer.setInterval(int(m_connectTimeout * 1000));
+    connect(&m_replyTimer, &QTimer::timeout, this, &MailCheck::replyTimeout);
     connect(&m_socket, &SocketControl::connected, this, &MailCheck::onConnected);
     connect(&m_socket, &SocketControl::encrypted, this, &MailCheck::onEncrypted);
     connect(&m_socket, &SocketControl::tlsFailed, this, &MailCheck::onTlsFailed);
@@ -75,6 +89,12 @@ MailCheck::MailCheck(SocketControl &socket, AccountSource account, QObject *pare
 }
 
 MailCheck::~MailCheck() = default;
+
+void MailCheck::setLimits(const Limits &limits)
+{
+    m_limits = limits;
+    m_reader = ReplyReader(limits.replies);
+}
 
 QString MailCheck::checkStateName(Step step)
 {
@@ -95,8 +115,16 @@ QString MailCheck::checkStateName(Step step)
         return u"password"_s;
     case Step::Stat:
         return u"stat"_s;
+    case Step::Capabilities:
+        return u"capa"_s;
+    case Step::Utf8:
+        return u"utf8"_s;
+    case Step::UniqueIds:
+        return u"uidl"_s;
     case Step::LoggedOn:
         return u"loggedon"_s;
+    case Step::Sizes:
+        return u"list"_s;
     case Step::Getting:
         return u"getting"_s;
     }
@@ -108,7 +136,21 @@ QString MailCheck::notCompletedText()
     return u"Check Not Completed"_s;
 }
 
-void MailCheck::StartCheck()
+QString MailCheck::accountKey() const
+{
+    const Account account = m_account();
+    return account.server + u'\n' + account.user;
+}
+
+void MailCheck::setSeenIds(const Account &account, QSet<QByteArray> ids)
+{
+    m_known = Known();
+    m_known.account = account.server + u'\n' + account.user;
+    m_known.seen = std::move(ids);
+    m_known.seenValid = true;
+}
+
+void MailCheck::StartCheck(Origin origin)
 {
     if (m_socket.State() != SocketControl::sckClosed)
         return refuseStart(u"Can't check now, Still Connected"_s, std::nullopt);
@@ -123,14 +165,17 @@ void MailCheck::StartCheck()
     else if (holdsLineBreak(wireBytes(account.user)) || holdsLineBreak(account.password))
         // A line break would let the field add commands of its own to the dialogue.
         missing = lineBreakText();
-    if (!missing.isEmpty())
+    if (!missing.isEmpty()) {
+        if (origin == Origin::Scheduled)
+            return refuseStart(missing, std::nullopt);
         return refuseStart({},
-            CheckFailure {
-                CheckFailure::Kind::MissingField, missing, u"Querrel - Please Fill Out All Fields"_s });
+            CheckFailure(
+                CheckFailure::Kind::MissingField, missing, u"Querrel - Please Fill Out All Fields"_s));
+    }
 
-    ++m_checkId;
     // The form of the server text decides how the connection is secured, for the whole check.
     m_security = ServerAddress::parse(account.server).security;
+    m_reader.clear();
     m_socket.setRemoteHost(account.server);
     m_socket.Connect();
     m_step = Step::WaitConnect;
@@ -154,8 +199,9 @@ void MailCheck::onConnected()
 {
     emit lastStatusChanged(u"Connected"_s);
     m_step = Step::Connect;
-    // The time-out covers the connection only, not the dialogue.
+    // The connection's time-out is over; from here on a silent server is the dialogue's time-out.
     m_connectTimer.stop();
+    m_replyTimer.start();
     if (m_log && m_socket.isEncrypted())
         m_log->note(u"TLS "_s + m_socket.tlsSession());
 }
@@ -173,10 +219,9 @@ void MailCheck::onEncrypted()
 void MailCheck::onTlsFailed(const TlsFailure &failure)
 {
     const bool certificate = failure.kind == TlsFailure::Kind::Certificate;
-    const QString status = certificate ? u"Certificate Not Trusted"_s : u"Secure Connection Failed"_s;
-    emit lastStatusChanged(status);
+    emit lastStatusChanged(certificate ? u"Certificate Not Trusted"_s : u"Secure Connection Failed"_s);
     emit serverTextChanged(failure.summary());
-    CheckFailure reported { CheckFailure::Kind::Insecure, failure.summary(), std::nullopt };
+    CheckFailure reported(CheckFailure::Kind::Insecure, failure.summary());
     reported.tls = failure;
     fail(reported, Teardown::Close);
 }
@@ -185,25 +230,58 @@ void MailCheck::onDataArrival()
 {
     if (m_socket.State() != SocketControl::sckConnected)
         return finish(Outcome::Failed, Teardown::Close);
-    const QByteArray data = m_socket.GetData();
+    QByteArray data = m_socket.GetData();
     if (data.isEmpty())
         return;
     if (m_log)
         m_log->server(data);
-    if (m_step == Step::Getting)
-        return onRetrievalData(data);
-    // Outside retrieval every arrival is taken as one whole reply.
-    emit serverTextChanged(QString::fromLatin1(data));
-    handleReply(data);
+    m_reader.append(std::move(data));
+    // A slow reply that is still moving is never cut: the time-out counts from the last arrival.
+    if (!isIdle())
+        m_replyTimer.start();
+    readReplies();
 }
 
-void MailCheck::handleReply(const QByteArray &reply)
+void MailCheck::readReplies()
 {
+    for (;;) {
+        const bool listing = m_step == Step::Capabilities || m_step == Step::UniqueIds
+            || m_step == Step::Sizes || m_step == Step::Getting;
+        const ReplyReader::Status status
+            = m_reader.next(listing ? ReplyReader::Form::MultiLine : ReplyReader::Form::Line);
+        if (status == ReplyReader::Status::Waiting)
+            return;
+        if (status == ReplyReader::Status::TooLong) {
+            m_reader.clear();
+            const QString text = listing
+                ? u"Reply too large, connection closed"_s
+                : u"The server sent a line longer than %1 KiB, connection closed"_s.arg(
+                    m_limits.replies.line / 1024);
+            emit serverTextChanged(text);
+            if (isRetrieving())
+                return finish(Outcome::Failed, Teardown::QuitAndClose);
+            emit lastStatusChanged(u"Couldn't understand server, disconnected"_s);
+            return fail(CheckFailure(CheckFailure::Kind::ServerError, text), Teardown::QuitAndClose);
+        }
+        const bool refused = status == ReplyReader::Status::Refused;
+        const QByteArray reply = m_reader.take();
+        if (listing)
+            handleListing(reply, refused, m_reader.wasCut());
+        else
+            handleLine(reply);
+        if (isIdle())
+            return; // the check ended; what else came belongs to no check
+    }
+}
+
+void MailCheck::handleLine(const QByteArray &reply)
+{
+    emit serverTextChanged(QString::fromLatin1(reply));
     const bool positive = reply.contains("+OK");
     const Account account = m_account();
     auto refused = [this](const QString &text) {
         emit lastStatusChanged(text);
-        fail({ CheckFailure::Kind::Refused, text, std::nullopt }, Teardown::Quit);
+        fail(CheckFailure(CheckFailure::Kind::Refused, text), Teardown::QuitAndClose);
     };
     switch (m_step) {
     case Step::Connect:
@@ -219,13 +297,13 @@ void MailCheck::handleReply(const QByteArray &reply)
         if (!positive) {
             // Never fall back to the clear: the user name and password stay unsent.
             emit lastStatusChanged(u"Server Refused STLS"_s);
-            return fail({ CheckFailure::Kind::Insecure,
-                          u"The server refused to secure the connection (STLS), so the user name and password "
-                          "were not sent."_s,
-                          std::nullopt },
-                        Teardown::Quit);
+            return fail(CheckFailure(CheckFailure::Kind::Insecure,
+                            u"The server refused to secure the connection (STLS), so the user name and "
+                            "password were not sent."_s),
+                Teardown::QuitAndClose);
         }
         m_step = Step::Handshake;
+        m_replyTimer.start();
         m_socket.StartTls();
         return;
     case Step::Username:
@@ -236,32 +314,46 @@ void MailCheck::handleReply(const QByteArray &reply)
             emit lastStatusChanged(u"pass ******"_s);
         return;
     case Step::Password:
-        if (!positive)
+        if (!positive) {
+            // A busy mailbox or a passing fault of the server is no wrong password (RFC 2449 codes).
+            const QByteArray code = Listings::responseCode(reply);
+            if (code == "IN-USE" || code == "SYS/TEMP") {
+                const QString text = code == "IN-USE"
+                    ? u"The mailbox is in use by another session; trying again at the next check."_s
+                    : u"The server has a temporary problem; trying again at the next check."_s;
+                emit lastStatusChanged(text);
+                return fail(CheckFailure(CheckFailure::Kind::Busy, text), Teardown::QuitAndClose);
+            }
             return refused(u"Bad Password for "_s + account.user);
+        }
         m_step = Step::Stat;
         if (const QByteArray command = "stat " + crlf; send(command))
             emit lastStatusChanged(QString::fromLatin1(command));
         return;
     case Step::Stat:
-        if (positive)
-            return evaluateStat(reply);
-        // The connection stays open: the user cancels or the server closes it.
+        if (positive && statCount(reply) >= 0)
+            return statReplied(reply);
         emit lastStatusChanged(u"Couldn't understand server, disconnected"_s);
-        return fail(
-            { CheckFailure::Kind::ServerError, u"Unknown Server Error, disconnecting"_s, std::nullopt },
-            Teardown::None);
+        return fail(CheckFailure(CheckFailure::Kind::ServerError, u"Unknown Server Error, disconnecting"_s),
+            Teardown::QuitAndClose);
+    case Step::Utf8:
+        // Refused or not, the headers are fetched; a server that needs UTF8 then shows placeholders.
+        return sendUniqueIds();
     case Step::Disconnect:
     case Step::WaitConnect:
     case Step::Handshake:
+    case Step::Capabilities:
+    case Step::UniqueIds:
     case Step::LoggedOn:
+    case Step::Sizes:
     case Step::Getting:
         break;
     }
     if (positive)
-        return; // e.g. the answer to "quit" arriving when idle
+        return; // nothing awaited it: ignored
     const QString text = u"Couldn't Understand state or command"_s;
     emit lastStatusChanged(text);
-    fail({ CheckFailure::Kind::NotUnderstood, text, std::nullopt }, Teardown::Quit);
+    fail(CheckFailure(CheckFailure::Kind::NotUnderstood, text), Teardown::QuitAndClose);
 }
 
 void MailCheck::sendUser()
@@ -271,50 +363,147 @@ void MailCheck::sendUser()
         emit lastStatusChanged(QString::fromLatin1(command));
 }
 
-bool MailCheck::send(const QByteArray &command)
+void MailCheck::statReplied(const QByteArray &reply)
 {
-    // A field edited since the start must still not add commands of its own.
-    if (holdsLineBreak(command.chopped(2))) {
-        emit lastStatusChanged(lineBreakText());
-        fail({ CheckFailure::Kind::Refused, lineBreakText(), std::nullopt }, Teardown::Quit);
-        return false;
+    m_messageCount = statCount(reply);
+    m_capabilities.clear();
+    m_ids.clear();
+    m_sizes.clear();
+    if (m_messageCount <= 0)
+        return evaluateCount();
+    // What the server can do decides how the headers are fetched.
+    m_step = Step::Capabilities;
+    send("CAPA" + crlf);
+}
+
+void MailCheck::sendUniqueIds()
+{
+    m_step = Step::UniqueIds;
+    send("UIDL" + crlf);
+}
+
+void MailCheck::handleListing(const QByteArray &reply, bool refused, bool cut)
+{
+    switch (m_step) {
+    case Step::Capabilities:
+        if (!refused)
+            m_capabilities = Listings::capabilities(reply);
+        if (m_capabilities.contains("UTF8")) {
+            m_step = Step::Utf8;
+            send("UTF8" + crlf);
+            return;
+        }
+        return sendUniqueIds();
+    case Step::UniqueIds:
+        if (!refused && !cut)
+            m_ids = Listings::uniqueIds(reply, m_messageCount);
+        return evaluateCount();
+    case Step::Sizes:
+        if (!refused && !cut)
+            m_sizes = Listings::sizes(reply, m_messageCount);
+        return startTops();
+    case Step::Getting:
+        m_fetch.received(refused ? std::nullopt : std::optional<QByteArray>(reply), cut);
+        return handOverRows();
+    default:
+        return;
     }
-    if (m_log)
-        m_log->client(command);
-    m_socket.SendData(command);
-    return true;
 }
 
-void MailCheck::sendQuit()
-{
-    const QByteArray quit = QByteArrayLiteral("quit\r\n");
-    if (m_log)
-        m_log->client(quit);
-    m_socket.SendData(quit);
-}
-
-void MailCheck::evaluateStat(const QByteArray &reply)
+void MailCheck::evaluateCount()
 {
     m_step = Step::LoggedOn;
-    m_messageCount = statCount(reply);
-    if (m_messageCount < m_rememberedCount)
-        m_rememberedCount = 0; // the mailbox was emptied: everything present is new
-    const qint64 fresh = qint64(m_messageCount) - m_rememberedCount;
+    const QString key = accountKey();
+    // Only a complete listing of ids tells which messages are new.
+    const bool idsComplete = m_messageCount > 0 && m_ids.size() == m_messageCount;
+    QSet<QByteArray> ids;
+    for (const QByteArray &id : std::as_const(m_ids))
+        ids.insert(id);
+    qint64 fresh = 0;
+    if (idsComplete && m_known.seenValid && m_known.account == key) {
+        // Known by id: a message deleted elsewhere no longer hides one that arrived.
+        for (const QByteArray &id : std::as_const(ids))
+            fresh += !m_known.seen.contains(id);
+        m_rememberedCount = m_messageCount;
+    } else {
+        if (m_messageCount < m_rememberedCount)
+            m_rememberedCount = 0; // the mailbox was emptied: everything present is new
+        fresh = qint64(m_messageCount) - m_rememberedCount;
+    }
     m_summary = signForm(fresh) + u" New Message(s), "_s + signForm(m_messageCount) + u" Total."_s;
+    m_lastIds = ids;
+    if (m_known.account != key)
+        m_known = Known();
+    m_known.account = key;
+    m_known.seen = ids;
+    m_known.seenValid = idsComplete || m_messageCount == 0;
 
     emit lastCheckChanged(timeOfDay());
     emit counted(m_messageCount,
         int(std::clamp<qint64>(fresh, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     m_rememberedCount = m_messageCount;
-    m_step = Step::Getting;
 
-    // Let the window show all of the above before the first header is asked for.
-    const int count = m_messageCount;
-    const quint64 checkId = m_checkId;
-    QTimer::singleShot(0, this, [this, count, checkId] {
-        if (m_step == Step::Getting && checkId == m_checkId)
-            RetrieveHeaders(count);
-    });
+    m_step = Step::Sizes;
+    m_keptBytes = 0;
+    m_keeping = Known();
+    m_keeping.account = key;
+    emit retrievalStarted(m_messageCount);
+    if (m_messageCount <= 0)
+        return finish(Outcome::Completed, Teardown::Cancel);
+    send("LIST" + crlf);
+}
+
+void MailCheck::startTops()
+{
+    m_step = Step::Getting;
+    QHash<int, QByteArray> reused;
+    if (m_known.account == accountKey()) {
+        for (auto it = m_ids.cbegin(); it != m_ids.cend(); ++it)
+            if (const auto block = m_known.blocks.constFind(it.value()); block != m_known.blocks.cend())
+                reused.insert(it.key(), block.value());
+    }
+    const bool pipelining = m_capabilities.contains("PIPELINING");
+    m_fetch.plan(m_messageCount, std::move(reused), m_sizes, pipelining ? m_limits.pipelineCommands : 1,
+        m_limits.pipelineBytes);
+    handOverRows();
+}
+
+void MailCheck::handOverRows()
+{
+    for (;;) {
+        while (std::optional<HeaderFetch::Row> row = m_fetch.nextRow()) {
+            if (!handOver(*row))
+                return;
+        }
+        if (m_fetch.finished())
+            return finish(Outcome::Completed, Teardown::Cancel);
+        if (const QByteArray commands = m_fetch.commands(); !commands.isEmpty() && !send(commands))
+            return;
+        if (!m_fetch.hasRow())
+            return; // the replies are awaited
+    }
+}
+
+bool MailCheck::handOver(HeaderFetch::Row &row)
+{
+    squeeze(row.block);
+    m_keptBytes += row.block.size() + RowOverhead;
+    if (m_keptBytes > m_limits.headerBytes) {
+        emit serverTextChanged(
+            u"The headers of this mailbox are larger than %1 MiB; the rest were not fetched"_s.arg(
+                m_limits.headerBytes / (1024 * 1024)));
+        finish(Outcome::Failed, Teardown::QuitAndClose);
+        return false;
+    }
+    const QByteArray id = m_ids.value(row.number);
+    const bool cut = row.cut || (row.reused && m_known.cut.value(id));
+    if (!id.isEmpty()) {
+        m_keeping.blocks.insert(id, row.block);
+        if (cut)
+            m_keeping.cut.insert(id, true);
+    }
+    emit headerRetrieved(row.number, row.block, m_sizes.value(row.number, -1), cut);
+    return !isIdle();
 }
 
 int MailCheck::statCount(const QByteArray &reply)
@@ -326,55 +515,52 @@ int MailCheck::statCount(const QByteArray &reply)
     return nearestCount(numericValue(QStringView(r).mid(3, p + 1)));
 }
 
-void MailCheck::RetrieveHeaders(int count)
+bool MailCheck::send(const QByteArray &command)
 {
-    emit retrievalStarted(count);
-    m_retrieveCount = count;
-    m_retrieveNumber = 0;
-    requestNextHeader();
-}
-
-void MailCheck::requestNextHeader()
-{
-    ++m_retrieveNumber;
-    if (m_retrieveNumber > m_retrieveCount)
-        return finish(Outcome::Completed, Teardown::Cancel);
-    m_retrieval.reset();
-    send(HeaderRetrieval::topCommand(m_retrieveNumber));
-}
-
-void MailCheck::onRetrievalData(const QByteArray &data)
-{
-    if (m_retrieveNumber == 0)
-        return; // nothing has been asked for yet
-    switch (m_retrieval.append(data)) {
-    case HeaderRetrieval::Progress::Waiting:
-        return;
-    case HeaderRetrieval::Progress::Complete:
-        emit headerRetrieved(m_retrieveNumber, m_retrieval.ReplyBuffer());
-        return requestNextHeader();
-    case HeaderRetrieval::Progress::Refused:
-        return requestNextHeader(); // the message is skipped, the numbers handed over have a gap
-    case HeaderRetrieval::Progress::TooLarge:
-        emit serverTextChanged(u"Reply too large, connection closed"_s);
-        return finish(Outcome::Failed, Teardown::QuitAndClose);
+    // A field edited since the start must still not add commands of its own.
+    if (m_step == Step::Username || m_step == Step::Password) {
+        if (holdsLineBreak(command.chopped(2))) {
+            emit lastStatusChanged(lineBreakText());
+            fail(CheckFailure(CheckFailure::Kind::Refused, lineBreakText()), Teardown::QuitAndClose);
+            return false;
+        }
     }
+    if (m_log)
+        m_log->client(command);
+    m_socket.SendData(command);
+    m_replyTimer.start();
+    return true;
 }
 
-void MailCheck::fail(CheckFailure failure, Teardown teardown)
+void MailCheck::sendQuit()
 {
-    finish(Outcome::Failed, teardown, std::move(failure));
+    const QByteArray quit = QByteArrayLiteral("quit\r\n");
+    if (m_log)
+        m_log->client(quit);
+    m_socket.SendData(quit);
+}
+
+void MailCheck::fail(const CheckFailure &failure, Teardown teardown)
+{
+    finish(Outcome::Failed, teardown, failure);
 }
 
 void MailCheck::finish(std::optional<Outcome> outcome, Teardown teardown, std::optional<CheckFailure> failure)
 {
     const bool running = m_step != Step::Disconnect;
-    const bool retrieving = m_step == Step::Getting;
+    const bool retrieving = isRetrieving();
     m_step = Step::Disconnect;
     m_connectTimer.stop();
-    if (retrieving && outcome == Outcome::Completed)
+    m_replyTimer.stop();
+    if (retrieving && outcome == Outcome::Completed) {
         emit retrievalFinished();
+        // What this check fetched is what the next one may reuse.
+        m_known.blocks = std::move(m_keeping.blocks);
+        m_known.cut = std::move(m_keeping.cut);
+    }
+    m_keeping = Known();
     tearDown(teardown);
+    m_reader.clear();
     if (running && retrieving && outcome != Outcome::Completed) {
         // Rows already listed stay; the incomplete reply is dropped and never called a success.
         emit retrievalInterrupted();
@@ -401,14 +587,8 @@ void MailCheck::tearDown(Teardown teardown)
             m_log->closed();
     };
     switch (teardown) {
-    case Teardown::None:
-        return;
     case Teardown::Close:
         return close();
-    case Teardown::Quit:
-        if (state == SocketControl::sckConnected)
-            sendQuit();
-        return;
     case Teardown::QuitAndClose:
         if (state == SocketControl::sckConnected)
             sendQuit();
@@ -456,11 +636,33 @@ void MailCheck::timeoutTick()
     m_timeoutCountdown = m_connectTimeout;
     const QString text = u"Connection to \""_s + m_socket.RemoteHost() + u"\" timed out."_s;
     emit serverTextChanged(text);
-    fail({ CheckFailure::Kind::TimedOut, text, std::nullopt }, Teardown::Close);
+    fail(CheckFailure(CheckFailure::Kind::TimedOut, text), Teardown::Close);
+}
+
+void MailCheck::replyTimeout()
+{
+    if (isIdle() || m_step == Step::WaitConnect)
+        return;
+    const QString text = u"No reply from the server for %1 seconds"_s.arg(m_connectTimeout);
+    emit lastStatusChanged(text);
+    emit serverTextChanged(text);
+    fail(CheckFailure(CheckFailure::Kind::TimedOut, text), Teardown::QuitAndClose);
 }
 
 void MailCheck::onClosed()
 {
+    // The last replies may have come with the close: they are read before the close is judged, so
+    // a server that hangs up right after its last reply gives the same outcome every time.
+    if (const QByteArray rest = m_socket.GetData(); !rest.isEmpty() && !isIdle()) {
+        if (m_log)
+            m_log->server(rest);
+        m_reader.append(rest);
+        readReplies();
+    }
+    if (isIdle()) {
+        tearDown(Teardown::Close);
+        return;
+    }
     emit serverTextChanged(QString());
     finish(Outcome::Failed, Teardown::Close);
 }
@@ -478,5 +680,5 @@ void MailCheck::onError(int number, const QString &description)
         text = u"Error #"_s + signForm(number);
     }
     emit serverTextChanged(text);
-    fail({ CheckFailure::Kind::SocketError, text, std::nullopt, number }, Teardown::Close);
+    fail(CheckFailure(CheckFailure::Kind::SocketError, text, std::nullopt, number), Teardown::Close);
 }

@@ -5,11 +5,14 @@
 #pragma once
 
 #include "check/CheckFailure.h"
-#include "check/HeaderRetrieval.h"
+#include "check/HeaderFetch.h"
+#include "check/ReplyReader.h"
 #include "platform/ServerAddress.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -23,7 +26,7 @@ class MailCheck : public QObject {
     Q_OBJECT
 public:
     // The step of a check, its one state: a check is running exactly while the step is not
-    // Disconnect. checkStateName() gives the text the program has always used for each.
+    // Disconnect. checkStateName() gives the text the program uses for each.
     enum class Step {
         Disconnect, // idle: no check is running
         WaitConnect, // connection requested, time-out counting
@@ -32,11 +35,18 @@ public:
         Handshake, // the server agreed to STLS: the TLS handshake runs
         Username, // USER sent
         Password, // pass sent
-        Stat, // stat sent; again for a moment after retrieval
-        LoggedOn, // STAT reply being evaluated
+        Stat, // stat sent
+        Capabilities, // CAPA sent: may the commands be pipelined, does the server want UTF8
+        Utf8, // UTF8 sent, so the server shows 8-bit headers as they are
+        UniqueIds, // UIDL sent: which messages were there at the last check
+        LoggedOn, // the message count being evaluated
+        Sizes, // LIST sent: the messages' sizes, for the preview's "truncated" rule
         Getting, // headers being retrieved
     };
     enum class Outcome { Completed, Failed, Cancelled };
+    // Who asked for a check: a scheduled check says what is missing in the status line instead of
+    // a box, so nobody finds a stack of boxes after a night away.
+    enum class Origin { User, Scheduled };
 
     struct Account {
         QString server;
@@ -46,10 +56,19 @@ public:
     // Reads the account fields as they stand when they are needed.
     using AccountSource = std::function<Account()>;
 
+    struct Limits {
+        ReplyReader::Limits replies;
+        // Everything one check keeps of the headers, rows counted too; past it the rest is not fetched.
+        qint64 headerBytes = qint64(512) * 1024 * 1024;
+        // Pipelined TOP commands in flight at once, and the bytes their replies are expected to take.
+        int pipelineCommands = 32;
+        qint64 pipelineBytes = 2 * 1024 * 1024;
+    };
+
     MailCheck(SocketControl &socket, AccountSource account, QObject *parent = nullptr);
     ~MailCheck() override;
 
-    void StartCheck();
+    void StartCheck(Origin origin = Origin::User);
     // The "Check Mail Now!" button once the header light has turned yellow: starts a check when
     // none is running.
     void checkClicked();
@@ -57,12 +76,14 @@ public:
     void cancelClicked();
     // One tick of the connection time-out (Timer2, every second while connecting).
     void timeoutTick();
+    // No byte has come from the server for the connection time-out while a reply was awaited.
+    void replyTimeout();
     // The program is ending: whatever runs is cancelled and nothing more is reported.
     void shutDown();
 
     Step step() const { return m_step; }
     bool isIdle() const { return m_step == Step::Disconnect; }
-    bool isRetrieving() const { return m_step == Step::Getting; }
+    bool isRetrieving() const { return m_step == Step::Sizes || m_step == Step::Getting; }
     QString CheckState() const { return checkStateName(m_step); }
     static QString checkStateName(Step step);
     Account account() const { return m_account(); }
@@ -71,10 +92,17 @@ public:
     void setRememberedCount(int count) { m_rememberedCount = count; }
     double TimeoutCountdown() const { return m_timeoutCountdown; }
     bool isTimeoutRunning() const { return m_connectTimer.isActive(); }
-    const QByteArray &ReplyBuffer() const { return m_retrieval.ReplyBuffer(); }
+    bool isReplyTimeoutRunning() const { return m_replyTimer.isActive(); }
+    int replyTimeoutRemaining() const { return m_replyTimer.remainingTime(); }
 
     void setSessionLog(SessionLog *log) { m_log = log; }
-    void setMaxReplySize(qsizetype bytes) { m_retrieval = HeaderRetrieval(bytes); }
+    void setLimits(const Limits &limits);
+
+    // The unique ids of an account's messages seen before (by an earlier run, for the headless
+    // mode): the next check of that account counts as new only the messages not among them.
+    void setSeenIds(const Account &account, QSet<QByteArray> ids);
+    // The unique ids the last check listed (empty when the server lists none).
+    QSet<QByteArray> lastIds() const { return m_lastIds; }
 
     // The status text of our own for a check cut short while headers were being fetched.
     static QString notCompletedText();
@@ -87,12 +115,13 @@ signals:
     void serverTextChanged(const QString &text); // the line under it: last reply, countdown, socket error
     void lastCheckChanged(const QString &text); // "Last Checked" time of day
 
-    // The STAT reply was evaluated: messages on the server and how many of them are new.
+    // The message count was evaluated: messages on the server and how many of them are new.
     void counted(int total, int fresh);
     // Header retrieval begins for count messages (none are asked for when count is 0 or less).
     void retrievalStarted(int count);
-    // One message's complete reply to TOP: its header block.
-    void headerRetrieved(int number, const QByteArray &block);
+    // One message's complete reply to TOP, its header block; size is its size as the server
+    // listed it (-1 when unknown), cut says that only the first part of a huge reply was kept.
+    void headerRetrieved(int number, const QByteArray &block, qint64 size, bool cut);
     void retrievalFinished();
     // Retrieval stopped before its end: the rows already listed stay.
     void retrievalInterrupted();
@@ -106,11 +135,17 @@ signals:
 private:
     // What happens to the connection when a check ends.
     enum class Teardown {
-        None, // left as it is
         Close, // closed at once
-        Quit, // "quit" is sent when connected; the server then closes the connection
         QuitAndClose, // "quit" is sent when connected, then the connection is closed
         Cancel, // the cancel operation: "quit" and close, or close, as the socket state asks
+    };
+    // What the last completed check of an account had: the ids it listed and the blocks it kept.
+    struct Known {
+        QString account;
+        QSet<QByteArray> seen;
+        bool seenValid = false;
+        QHash<QByteArray, QByteArray> blocks; // unique id -> header block
+        QHash<QByteArray, bool> cut;
     };
 
     void onConnected();
@@ -120,14 +155,19 @@ private:
     void onClosed();
     void onError(int number, const QString &description);
 
-    void handleReply(const QByteArray &reply);
+    void readReplies();
+    void handleLine(const QByteArray &reply);
+    void handleListing(const QByteArray &reply, bool refused, bool cut);
     void sendUser();
-    void evaluateStat(const QByteArray &reply);
-    void RetrieveHeaders(int count);
-    void requestNextHeader();
-    void onRetrievalData(const QByteArray &data);
+    void statReplied(const QByteArray &reply);
+    void sendUniqueIds();
+    void evaluateCount();
+    void startTops();
+    void handOverRows();
+    // Hands one row over; false when the check has ended meanwhile.
+    bool handOver(HeaderFetch::Row &row);
     void refuseStart(const QString &status, std::optional<CheckFailure> failure);
-    void fail(CheckFailure failure, Teardown teardown);
+    void fail(const CheckFailure &failure, Teardown teardown);
     // The one place where a check ends. No outcome: a new check follows at once (address in use).
     // A failure is reported after the teardown, just before the end.
     void finish(std::optional<Outcome> outcome, Teardown teardown,
@@ -135,22 +175,30 @@ private:
     void tearDown(Teardown teardown);
     void sendQuit();
     bool send(const QByteArray &command);
+    QString accountKey() const;
 
     SocketControl &m_socket;
     AccountSource m_account;
     SessionLog *m_log = nullptr;
+    Limits m_limits;
 
     Step m_step = Step::Disconnect;
     ServerAddress::Security m_security = ServerAddress::Security::Plain;
-    quint64 m_checkId = 0; // tells a check apart from one started after it ended
     int m_messageCount = 0;
     int m_rememberedCount = 0;
     QString m_summary;
     double m_connectTimeout = 60;
     double m_timeoutCountdown = 60;
     QTimer m_connectTimer; // Timer2
+    QTimer m_replyTimer; // the dialogue's time-out, restarted by every command and arrival
 
-    HeaderRetrieval m_retrieval;
-    int m_retrieveCount = 0;
-    int m_retrieveNumber = 0;
+    ReplyReader m_reader;
+    QSet<QByteArray> m_capabilities;
+    QHash<int, QByteArray> m_ids; // message number -> unique id, when the server lists them
+    QHash<int, qint64> m_sizes; // message number -> size, when the server lists them
+    HeaderFetch m_fetch;
+    qint64 m_keptBytes = 0;
+    Known m_known;
+    Known m_keeping; // what this check keeps for the next one
+    QSet<QByteArray> m_lastIds;
 };

@@ -4,7 +4,8 @@ std::unique_ptr<SessionLog> SessionLog::open(const QString &path)
 {
     auto file = std::make_unique<QFile>(path);
     // Message headers are private: create the file for its owner only.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!file->open(
+            QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return nullptr;
     return std::unique_ptr<SessionLog>(new SessionLog(std::move(file)));
 }

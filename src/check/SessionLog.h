@@ -22,7 +22,10 @@ public:
     void note(const QString &text);
 
 private:
-    explicit SessionLog(std::unique_ptr<QFile> file) : m_file(std::move(file)) { }
+    explicit SessionLog(std::unique_ptr<QFile> file)
+        : m_file(std::move(file))
+    {
+    }
     void writeLines(const char *prefix, QByteArray &pending, const QByteArray &data);
 
     std::unique_ptr<QFile> m_file;

@@ -24,7 +24,7 @@ HeaderList::HeaderList(QObject *parent)
 {
 }
 
-void HeaderList::add(qint32 number, QByteArray block)
+void HeaderList::add(qint32 number, QByteArray block, MessageExtent extent)
 {
     // A reply buffer hands over its spare room too, or may only lend its bytes (raw data):
     // the list keeps a copy of just the text then.
@@ -38,6 +38,7 @@ void HeaderList::add(qint32 number, QByteArray block)
     m_fromTexts.append(sender.isEmpty() ? QByteArrayView(NotAvailable.data(), NotAvailable.size()) : sender);
     text.fromLength = m_fromTexts.size() - text.fromStart;
     text.block = std::move(block);
+    text.extent = extent;
     text.number = number;
     m_messageTexts.push_back(std::move(text));
 
@@ -84,6 +85,11 @@ QString HeaderList::key(int row) const
 QByteArray HeaderList::block(int row) const
 {
     return storedAt(row).block;
+}
+
+MessageExtent HeaderList::extent(int row) const
+{
+    return storedAt(row).extent;
 }
 
 void HeaderList::startSorting()

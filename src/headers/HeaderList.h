@@ -3,6 +3,7 @@
 #pragma once
 
 #include "headers/MessageFields.h"
+#include "headers/ReportedSize.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -27,7 +28,7 @@ public:
     explicit HeaderList(QObject *parent = nullptr);
 
     // Adds the row of one message; while sorting is on it takes its place in the order.
-    void add(qint32 number, QByteArray block);
+    void add(qint32 number, QByteArray block, MessageExtent extent = {});
     // Removes every row and every stored text. Sorting stays as it was.
     void clear();
 
@@ -35,6 +36,7 @@ public:
     QString fromText(int row) const;
     QString key(int row) const;
     QByteArray block(int row) const;
+    MessageExtent extent(int row) const;
 
     bool isSorted() const { return m_sorted; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
@@ -55,6 +57,7 @@ private:
         MessageFields fields; // places inside block
         qsizetype fromStart = 0; // the "From" text in m_fromTexts
         qsizetype fromLength = 0;
+        MessageExtent extent;
     };
 
     QLatin1String fromView(const StoredText &text) const;

@@ -269,7 +269,7 @@ void Headers::preview()
     const QString to = u"Mail For "_s + QString::fromLatin1(MessageFields::recipient(block));
     if (!m_mailView)
         m_mailView = new frmMailView(); // a window of its own; it deletes itself when closed
-    m_mailView->MailView(m_rows->fromText(row).trimmed(), to, block);
+    m_mailView->MailView(m_rows->fromText(row).trimmed(), to, block, m_rows->extent(row));
 }
 
 void Headers::setLight(const QColor &border, const QColor &fill)

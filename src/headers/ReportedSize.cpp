@@ -14,6 +14,7 @@ namespace {
 constexpr qsizetype SizeStart = 3; // the character after "+OK"
 constexpr qsizetype SizeLength = 12;
 constexpr qint64 Allowance = 50; // the difference allowed for the status line and the final "."
+constexpr qsizetype BodyLinesAsked = 300; // "TOP n 300"
 
 } // namespace
 
@@ -33,8 +34,34 @@ qint32 reportedSize(QByteArrayView text)
     return static_cast<qint32>(value);
 }
 
-bool isMessageTruncated(QByteArrayView text)
+bool isMessageTruncated(QByteArrayView text, const MessageExtent &extent)
 {
-    const qint64 size = reportedSize(text);
-    return size != 0 && text.size() < size - Allowance;
+    if (extent.cut)
+        return true;
+    qint64 size = reportedSize(text);
+    if (size == 0 && extent.listedSize > 0)
+        size = std::min<qint64>(extent.listedSize, std::numeric_limits<qint32>::max());
+    if (size != 0)
+        return text.size() < size - Allowance;
+    // Nothing says how large the message is: a body as long as asked for may well go on.
+    return extent.listedSize < 0 && bodyLineCount(text) >= BodyLinesAsked;
+}
+
+qsizetype bodyLineCount(QByteArrayView text)
+{
+    qsizetype start = text.indexOf("\r\n\r\n");
+    if (start < 0)
+        return 0;
+    start += 4;
+    qsizetype lines = 0;
+    while (start < text.size()) {
+        const qsizetype end = text.indexOf("\r\n", start);
+        if (end < 0)
+            break;
+        if (text.sliced(start, end - start) == ".")
+            break;
+        ++lines;
+        start = end + 2;
+    }
+    return lines;
 }

@@ -68,9 +68,9 @@ frmMailView::frmMailView()
 
 frmMailView::~frmMailView() = default;
 
-void frmMailView::MailView(const QString &from, const QString &to, const QByteArray &text)
+void frmMailView::MailView(const QString &from, const QString &to, const QByteArray &text, const MessageExtent &extent)
 {
-    m_messageIcon = isMessageTruncated(text) ? TruncatedIcon : EntireIcon;
+    m_messageIcon = isMessageTruncated(text, extent) ? TruncatedIcon : EntireIcon;
     m_messagePanel->setText(
         m_messageIcon == TruncatedIcon ? u"Message Truncated"_s : u"Entire Message Displayed"_s);
     const int iconSize = m_messagePanel->fontMetrics().height();

@@ -1,6 +1,8 @@
 // The preview window: one message's retrieved text, raw, and whether it is the entire message.
 #pragma once
 
+#include "headers/ReportedSize.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
@@ -18,7 +20,7 @@ public:
     ~frmMailView() override;
 
     // Shows the text with the caption "Mail From: " + from and the recipient line `to`.
-    void MailView(const QString &from, const QString &to, const QByteArray &text);
+    void MailView(const QString &from, const QString &to, const QByteArray &text, const MessageExtent &extent = {});
 
     QString recipientPanelText() const;
     QString messagePanelText() const;

@@ -22,9 +22,9 @@ HeadlessResult HeadlessRun::run(SocketControl &socket, const MailCheck::Account 
         &check, &MailCheck::lastStatusChanged, &loop, [&](const QString &t) { result.lastStatus = t; });
     QObject::connect(
         &check, &MailCheck::serverTextChanged, &loop, [&](const QString &t) { result.serverText = t; });
-    QObject::connect(&check, &MailCheck::counted, &loop, [&](int total, int) {
+    QObject::connect(&check, &MailCheck::counted, &loop, [&](int total, int fresh) {
         result.total = total;
-        result.fresh = qMax(0, total);
+        result.fresh = fresh;
     });
     QObject::connect(&check, &MailCheck::failed, &loop, [&](const CheckFailure &f) { result.failure = f; });
     QObject::connect(&check, &MailCheck::checkEnded, &loop, [&](MailCheck::Outcome o) {

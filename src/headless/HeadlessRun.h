@@ -20,7 +20,7 @@ struct HeadlessResult {
     QString lastStatus; // the "Last Status" line as the check left it
     QString serverText; // the line under it
     int total = 0;
-    int fresh = 0; // a run of its own remembers no earlier count: every message present is new
+    int fresh = 0; // with no ids seen before, every message present is new
     std::optional<CheckFailure> failure;
 
     bool completed() const { return outcome == MailCheck::Outcome::Completed; }

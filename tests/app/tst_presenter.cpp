@@ -84,16 +84,18 @@ private slots:
         Rig rig;
         rig.check.setRememberedCount(remembered);
         rig.logIn();
-        rig.socket.feed(stat);
-        QCOMPARE(rig.events, expected);
+        rig.socket.feed(stat + (stat.startsWith("+OK 0") ? QByteArray() : QByteArray("-ERR\r\n-ERR\r\n-ERR\r\n")));
+        // The count's outcome comes first, then retrieval begins.
+        QCOMPARE(rig.events.mid(0, expected.size()), expected);
+        QCOMPARE(rig.events.value(expected.size()), u"light:red"_s);
     }
 
     void retrievalLightAndCaption()
     {
         Rig rig;
         rig.logIn();
-        rig.socket.feed("+OK 2 300\r\n");
-        QTRY_COMPARE(rig.socket.sent.constLast(), QByteArray("TOP 1 300\r\n"));
+        rig.socket.feed("+OK 2 300\r\n-ERR\r\n-ERR\r\n-ERR\r\n");
+        QCOMPARE(rig.socket.sent.constLast(), QByteArray("TOP 1 300\r\n"));
         QCOMPARE(rig.of(u"light"_s), QStringList { u"red"_s });
         QCOMPARE(rig.of(u"caption"_s).constLast(), u" 2 messages for bob@mail.example.net"_s);
         rig.socket.feed("+OK\r\n\r\n.\r\n");
@@ -110,8 +112,8 @@ private slots:
         // Retrieval cut short: the light still turns green.
         Rig cut;
         cut.logIn();
-        cut.socket.feed("+OK 1 300\r\n");
-        QTRY_COMPARE(cut.of(u"light"_s), QStringList { u"red"_s });
+        cut.socket.feed("+OK 1 300\r\n-ERR\r\n-ERR\r\n-ERR\r\n");
+        QCOMPARE(cut.of(u"light"_s), QStringList { u"red"_s });
         cut.check.cancelClicked();
         QCOMPARE(cut.of(u"light"_s), (QStringList { u"red"_s, u"green"_s }));
     }

@@ -117,8 +117,8 @@ private slots:
         rig.socket.feed("+OK hi\r\n");
         rig.socket.feed("+OK\r\n");
         rig.socket.feed("+OK\r\n");
-        rig.socket.feed("+OK 1 120\r\n");
-        QTRY_COMPARE(rig.socket.sent.constLast(), QByteArray("TOP 1 300\r\n"));
+        rig.socket.feed("+OK 1 120\r\n-ERR\r\n-ERR\r\n-ERR\r\n"); // no CAPA, UIDL or LIST
+        QCOMPARE(rig.socket.sent.constLast(), QByteArray("TOP 1 300\r\n"));
         rig.socket.feed("+OK\r\nFrom: Zed <zed@example.org>\r\nSubject: Hello\r\n\r\n.\r\n");
         QTRY_COMPARE(rig.ui().Txt_lastStatus->text(), u" 1 New Message(s),  1 Total."_s);
         QCOMPARE(rig.ui().txt_winsock->text(), QString());

@@ -19,10 +19,13 @@ struct CheckProbe {
         });
         QObject::connect(&check, &MailCheck::retrievalStarted,
                          [=](int count) { log(u"started:"_s + QString::number(count)); });
-        QObject::connect(&check, &MailCheck::headerRetrieved, [=, this](int number, const QByteArray &block) {
-            log(u"add:"_s + QString::number(number));
-            blocks.append(block);
-        });
+        QObject::connect(&check, &MailCheck::headerRetrieved,
+                         [=, this](int number, const QByteArray &block, qint64 size, bool cut) {
+                             log(u"add:"_s + QString::number(number));
+                             blocks.append(block);
+                             sizes.append(size);
+                             cuts.append(cut);
+                         });
         QObject::connect(&check, &MailCheck::retrievalFinished, [=] { log(u"finished"_s); });
         QObject::connect(&check, &MailCheck::retrievalInterrupted, [=] { log(u"interrupted"_s); });
         QObject::connect(&check, &MailCheck::failed, [=, this](const CheckFailure &f) {
@@ -62,6 +65,8 @@ struct CheckProbe {
 
     QStringList events;
     QList<QByteArray> blocks;
+    QList<qint64> sizes;
+    QList<bool> cuts;
     QList<CheckFailure> failures;
     QList<MailCheck::Outcome> outcomes;
 };

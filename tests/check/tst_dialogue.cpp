@@ -16,6 +16,9 @@ class TestDialogue : public QObject {
         MailCheck check { socket, [this] { return account; } };
         CheckProbe probe { check };
 
+        // The server knows neither CAPA, UIDL nor LIST: headers are fetched one at a time, as always.
+        static QByteArray noExtensions() { return "-ERR\r\n-ERR\r\n-ERR\r\n"; }
+
         // Connects, greets and logs in; the check then waits for the STAT reply.
         void logIn()
         {
@@ -48,8 +51,6 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("greeting refused") << 0 << QByteArray("-ERR go away\r\n") << u"Couldn't Connect"_s;
         QTest::newRow("lower-case ok is not positive") << 0 << QByteArray("+ok hi\r\n") << u"Couldn't Connect"_s;
-        QTest::newRow("a megabyte of bytes, NUL included")
-            << 0 << QByteArray(1 << 20, '\0') + QByteArray(256, '\xff') << u"Couldn't Connect"_s;
         QTest::newRow("user refused") << 1 << QByteArray("-ERR who\r\n") << u"Bad User Name"_s;
         QTest::newRow("password refused") << 2 << QByteArray("-ERR [AUTH] Authentication failed.\r\n")
                                           << u"Bad Password for bob"_s;
@@ -74,12 +75,8 @@ private slots:
         QCOMPARE(rig.probe.last(u"server"_s), QString::fromLatin1(refusal));
         QCOMPARE(rig.socket.sent.constLast(), QByteArray("quit\r\n"));
         QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Failed });
-
-        // The server's answer to the quit arrives when idle: shown, otherwise ignored.
-        rig.socket.feed("+OK bye\r\n");
-        QCOMPARE(rig.probe.last(u"server"_s), u"+OK bye\r\n"_s);
-        QCOMPARE(rig.probe.failures.size(), 1);
-        QCOMPARE(rig.probe.outcomes.size(), 1);
+        // The connection is left before anything is shown: nothing can pile up behind a box.
+        QCOMPARE(rig.socket.state, qint16(SocketControl::sckClosed));
     }
 
     void positiveReplyAnywhereInTheText()
@@ -97,8 +94,14 @@ private slots:
         rig.check.StartCheck();
         rig.socket.accept();
         rig.socket.feed("+OK POP3 re");
-        rig.socket.feed("ady\r\n"); // judged as the answer to USER
-        QCOMPARE(rig.probe.of(u"failed"_s), QStringList { u"Bad User Name"_s });
+        QVERIFY(rig.socket.sent.isEmpty()); // half a greeting is no greeting yet
+        rig.socket.feed("ady\r\n");
+        QCOMPARE(rig.socket.sent, QList<QByteArray> { "USER bob\r\n" });
+        QVERIFY(rig.probe.failures.isEmpty());
+
+        // Two replies in one arrival are judged one after the other.
+        rig.socket.feed("+OK\r\n+OK logged in\r\n");
+        QCOMPARE(rig.socket.sent.constLast(), QByteArray("stat \r\n"));
     }
 
     void lineBreakInAccountIsRefusedBeforeSending()
@@ -189,13 +192,11 @@ private slots:
         Rig rig;
         rig.check.setRememberedCount(remembered);
         rig.logIn();
-        rig.socket.feed(stat);
+        rig.socket.feed(stat + (stat.startsWith("+OK 0") ? QByteArray() : Rig::noExtensions()));
         QCOMPARE(rig.probe.of(u"counted"_s), QStringList { counted });
         QCOMPARE(rig.check.RememberedCount(), rig.check.MessageCount());
-        QCOMPARE(rig.check.CheckState(), u"getting"_s);
 
-        // Retrieval starts once pending events have run; answer every TOP.
-        QTRY_COMPARE(rig.socket.sent.size() > 3 || rig.check.MessageCount() == 0, true);
+        // Answer every TOP, one at a time.
         for (int i = 1; i <= rig.check.MessageCount(); ++i) {
             QCOMPARE(rig.socket.sent.constLast(), "TOP " + QByteArray::number(i) + " 300\r\n");
             rig.socket.feed("+OK\r\nSubject: x\r\n\r\n.\r\n");
@@ -219,22 +220,136 @@ private slots:
         QCOMPARE(rig.socket.sent, (QList<QByteArray> { "USER bob\r\n", "pass secret\r\n", "stat \r\n", "quit\r\n" }));
     }
 
-    void statRefusedLeavesTheConnectionOpen()
+    void serverErrorsDisconnect_data()
     {
+        QTest::addColumn<QByteArray>("stat");
+        QTest::newRow("stat refused") << QByteArray("-ERR no\r\n");
+        QTest::newRow("a negative count") << QByteArray("+OK -5 100\r\n");
+    }
+    void serverErrorsDisconnect()
+    {
+        QFETCH(QByteArray, stat);
         Rig rig;
+        rig.check.setRememberedCount(2);
         rig.logIn();
-        rig.socket.feed("-ERR no\r\n");
+        rig.socket.feed(stat);
         QCOMPARE(rig.probe.of(u"failed"_s), QStringList { u"Unknown Server Error, disconnecting"_s });
         QCOMPARE(rig.probe.failures.constFirst().kind, CheckFailure::Kind::ServerError);
         QCOMPARE(rig.probe.last(u"status"_s), u"Couldn't understand server, disconnected"_s);
-        QCOMPARE(rig.socket.state, qint16(SocketControl::sckConnected));
-        QCOMPARE(rig.socket.sent.size(), 3);
-
-        rig.check.StartCheck();
-        QCOMPARE(rig.probe.last(u"status"_s), u"Can't check now, Still Connected"_s);
-        rig.check.cancelClicked();
+        QVERIFY(rig.probe.of(u"counted"_s).isEmpty());
+        QCOMPARE(rig.check.RememberedCount(), 2); // nothing inflates the next "new"
+        // Quit and closed, so the next check is not refused as "Still Connected".
         QCOMPARE(rig.socket.sent.constLast(), QByteArray("quit\r\n"));
         QCOMPARE(rig.socket.state, qint16(SocketControl::sckClosed));
+        rig.check.StartCheck();
+        QCOMPARE(rig.socket.connectCalls, 2);
+    }
+
+    void overlongLineEndsTheCheck()
+    {
+        Rig rig;
+        rig.check.StartCheck();
+        rig.socket.accept();
+        rig.socket.feed(QByteArray(64 * 1024, '\0')); // as long as a line may be: still waiting
+        QVERIFY(rig.probe.failures.isEmpty());
+        rig.socket.feed(QByteArray(1, '\xff'));
+        QCOMPARE(rig.probe.failures.size(), 1);
+        QVERIFY(rig.probe.failures.constFirst().text.contains(u"longer than 64 KiB"_s));
+        QCOMPARE(rig.socket.state, qint16(SocketControl::sckClosed));
+        QVERIFY(rig.socket.sent.isEmpty() || rig.socket.sent == QList<QByteArray> { "quit\r\n" });
+    }
+
+    void busyMailboxIsNoWrongPassword_data()
+    {
+        QTest::addColumn<QByteArray>("refusal");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("in use") << QByteArray("-ERR [IN-USE] Mailbox in use\r\n") << int(CheckFailure::Kind::Busy)
+                                << u"The mailbox is in use by another session; trying again at the next check."_s;
+        QTest::newRow("temporary") << QByteArray("-ERR [SYS/TEMP] try later\r\n") << int(CheckFailure::Kind::Busy)
+                                   << u"The server has a temporary problem; trying again at the next check."_s;
+        QTest::newRow("auth") << QByteArray("-ERR [AUTH] Authentication failed.\r\n")
+                              << int(CheckFailure::Kind::Refused) << u"Bad Password for bob"_s;
+        QTest::newRow("code later in the text is no code")
+            << QByteArray("-ERR no such user [IN-USE]\r\n") << int(CheckFailure::Kind::Refused)
+            << u"Bad Password for bob"_s;
+    }
+    void busyMailboxIsNoWrongPassword()
+    {
+        QFETCH(QByteArray, refusal);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        Rig rig;
+        rig.check.StartCheck();
+        rig.socket.accept();
+        rig.socket.feed("+OK\r\n");
+        rig.socket.feed("+OK\r\n");
+        rig.socket.feed(refusal);
+        QCOMPARE(int(rig.probe.failures.constFirst().kind), kind);
+        QCOMPARE(rig.probe.failures.constFirst().text, text);
+        QCOMPARE(rig.probe.last(u"status"_s), text);
+        QCOMPARE(rig.probe.last(u"server"_s), QString::fromLatin1(refusal)); // the server's own words stay
+    }
+
+    void silentServerEndsTheDialogue_data()
+    {
+        QTest::addColumn<int>("okReplies"); // replies before the silence
+        QTest::addColumn<QByteArray>("partial");
+        QTest::newRow("after the connection, no greeting") << 0 << QByteArray();
+        QTest::newRow("after USER") << 1 << QByteArray();
+        QTest::newRow("after pass") << 2 << QByteArray();
+        QTest::newRow("after stat") << 3 << QByteArray();
+        QTest::newRow("in the middle of a TOP reply") << 4 << QByteArray("+OK\r\nSubject: par");
+    }
+    void silentServerEndsTheDialogue()
+    {
+        QFETCH(int, okReplies);
+        QFETCH(QByteArray, partial);
+        Rig rig;
+        rig.check.StartCheck();
+        rig.socket.accept();
+        QVERIFY(rig.check.isReplyTimeoutRunning());
+        const QList<QByteArray> replies { "+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 10\r\n" + Rig::noExtensions() };
+        for (int i = 0; i < okReplies; ++i)
+            rig.socket.feed(replies[i]);
+        if (!partial.isEmpty())
+            rig.socket.feed(partial);
+        QVERIFY(rig.check.isReplyTimeoutRunning());
+        rig.check.replyTimeout(); // the time-out's handler, as the timer would call it
+        QCOMPARE(rig.probe.last(u"status"_s), okReplies == 4 ? MailCheck::notCompletedText()
+                                                            : u"No reply from the server for 60 seconds"_s);
+        QCOMPARE(rig.probe.failures.constFirst().kind, CheckFailure::Kind::TimedOut);
+        QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Failed });
+        QCOMPARE(rig.socket.state, qint16(SocketControl::sckClosed));
+        QVERIFY(!rig.check.isReplyTimeoutRunning());
+        rig.check.StartCheck(); // the next check runs as usual
+        QCOMPARE(rig.socket.connectCalls, 2);
+    }
+
+    void movingReplyIsNeverCut()
+    {
+        Rig rig;
+        rig.logIn();
+        rig.socket.feed("+OK 1 10\r\n" + Rig::noExtensions());
+        QCOMPARE(rig.socket.sent.constLast(), QByteArray("TOP 1 300\r\n"));
+        // Every arrival starts the time-out afresh.
+        for (int i = 0; i < 3; ++i) {
+            rig.socket.feed("Line: " + QByteArray::number(i) + "\r\n");
+            QVERIFY(rig.check.isReplyTimeoutRunning());
+            QVERIFY(rig.check.replyTimeoutRemaining() > 59000);
+        }
+        rig.socket.feed(".\r\n");
+        QTRY_COMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Completed });
+    }
+
+    void scheduledCheckWithAnEmptyFieldSaysSoInTheStatus()
+    {
+        Rig rig;
+        rig.account.password.clear();
+        rig.check.StartCheck(MailCheck::Origin::Scheduled);
+        QCOMPARE(rig.probe.last(u"status"_s), u"Password Not Entered!"_s);
+        QVERIFY(rig.probe.failures.isEmpty()); // no box
+        QCOMPARE(rig.socket.connectCalls, 0);
     }
 
     void unexpectedNegativeReplyWhenIdle()

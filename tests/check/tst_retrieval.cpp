@@ -1,7 +1,6 @@
 // Header retrieval over a real loopback connection to a scripted server: replies in pieces,
-// refusals, byte-stuffed lines, drops and oversize replies.
+// refusals, byte-stuffed lines, drops and oversize replies, pipelining and the reuse of blocks.
 #include "check/CheckProbe.h"
-#include "check/HeaderRetrieval.h"
 #include "check/MailCheck.h"
 #include "check/SessionLog.h"
 #include "fixtures/ScriptedServer.h"
@@ -21,6 +20,15 @@ S: +OK
 C: stat 
 )"_s;
 
+// After the count: a server that knows none of CAPA, UIDL and LIST.
+const QString noExtensions = uR"(C: CAPA
+S: -ERR unknown command
+C: UIDL
+S: -ERR unknown command
+C: LIST
+S: -ERR unknown command
+)"_s;
+
 } // namespace
 
 class TestRetrieval : public QObject {
@@ -35,53 +43,36 @@ class TestRetrieval : public QObject {
                          } };
         CheckProbe probe { check };
 
+        // One check against the script (after the login); a second call is a second check.
         bool run(const QString &script)
         {
             server.addScript(login + script);
-            if (!server.listen())
+            if (server.port() == 0 && !server.listen())
                 return false;
+            const qsizetype before = probe.outcomes.size();
             check.StartCheck();
-            return QTest::qWaitFor([this] { return !probe.outcomes.isEmpty(); }, 10000);
+            return QTest::qWaitFor([&] { return probe.outcomes.size() > before; }, 10000);
+        }
+        QStringList rowsOf(int checkNumber) const
+        {
+            // "add:n" entries of the given check (counted from 0), in order.
+            QStringList rows;
+            int seen = -1;
+            for (const QString &e : probe.events) {
+                if (e.startsWith(u"started:"_s))
+                    ++seen;
+                else if (seen == checkNumber && e.startsWith(u"add:"_s))
+                    rows.append(e.mid(4));
+            }
+            return rows;
         }
     };
 
 private slots:
-    void endTest_data()
-    {
-        QTest::addColumn<QList<QByteArray>>("pieces");
-        QTest::addColumn<int>("progress");
-        QTest::newRow("one piece") << QList<QByteArray> { "+OK\r\nA: b\r\n\r\n.\r\n" }
-                                   << int(HeaderRetrieval::Progress::Complete);
-        QTest::newRow("terminator split in every place")
-            << QList<QByteArray> { "+OK\r\nA: b\r", "\n", ".", "\r", "\n" } << int(HeaderRetrieval::Progress::Complete);
-        QTest::newRow("stuffed dot line does not end") << QList<QByteArray> { "+OK\r\n..\r\nx\r\n" }
-                                                       << int(HeaderRetrieval::Progress::Waiting);
-        QTest::newRow("dot inside a line does not end") << QList<QByteArray> { "+OK\r\n.x\r\n" }
-                                                        << int(HeaderRetrieval::Progress::Waiting);
-        QTest::newRow("refusal waits for its line end") << QList<QByteArray> { "-" }
-                                                        << int(HeaderRetrieval::Progress::Waiting);
-        QTest::newRow("refused") << QList<QByteArray> { "-", "ERR no such message\r\n" }
-                                 << int(HeaderRetrieval::Progress::Refused);
-        QTest::newRow("too large") << QList<QByteArray> { "+OK\r\n", QByteArray(2000, 'x') }
-                                   << int(HeaderRetrieval::Progress::TooLarge);
-    }
-    void endTest()
-    {
-        QFETCH(QList<QByteArray>, pieces);
-        QFETCH(int, progress);
-        HeaderRetrieval retrieval(1000);
-        HeaderRetrieval::Progress last = HeaderRetrieval::Progress::Waiting;
-        for (const QByteArray &piece : pieces)
-            last = retrieval.append(piece);
-        QCOMPARE(int(last), progress);
-        QCOMPARE(retrieval.ReplyBuffer(), pieces.join());
-    }
-
     void replyInPiecesIsHandedOverOnceWhole()
     {
         Rig rig;
-        QVERIFY(rig.run(uR"(S: +OK 1 500
-C: TOP 1 300
+        QVERIFY(rig.run(u"S: +OK 1 500\n"_s + noExtensions + uR"(C: TOP 1 300
 R: +OK 500 octets\r\nFrom: Ann <ann@example.org>\r\nSub
 D: 30
 R: ject: hi\r\n\r\nbody line\r\n..stuffed\r\n
@@ -101,8 +92,7 @@ C: quit
     void refusedMessageIsSkipped()
     {
         Rig rig;
-        QVERIFY(rig.run(uR"(S: +OK 3 900
-C: TOP 1 300
+        QVERIFY(rig.run(u"S: +OK 3 900\n"_s + noExtensions + uR"(C: TOP 1 300
 S: +OK
 S: Subject: one
 S:
@@ -128,8 +118,7 @@ C: quit
     void emptyBody()
     {
         Rig rig;
-        QVERIFY(rig.run(uR"(S: +OK 1 20
-C: TOP 1 300
+        QVERIFY(rig.run(u"S: +OK 1 20\n"_s + noExtensions + uR"(C: TOP 1 300
 R: +OK\r\nSubject: x\r\n\r\n.\r\n
 C: quit
 )"_s));
@@ -139,8 +128,7 @@ C: quit
     void dropMidReplyKeepsEarlierRowsAndIsNoSuccess()
     {
         Rig rig;
-        QVERIFY(rig.run(uR"(S: +OK 2 900
-C: TOP 1 300
+        QVERIFY(rig.run(u"S: +OK 2 900\n"_s + noExtensions + uR"(C: TOP 1 300
 R: +OK\r\nSubject: one\r\n\r\n.\r\n
 C: TOP 2 300
 R: +OK\r\nSubject: tw
@@ -158,14 +146,13 @@ X
     void cancelWhileWaitingForAReply()
     {
         Rig rig;
-        rig.server.addScript(login + uR"(S: +OK 1 900
-C: TOP 1 300
+        rig.server.addScript(login + u"S: +OK 1 900\n"_s + noExtensions + uR"(C: TOP 1 300
 R: +OK\r\nSubject: part
 H
 )"_s);
         QVERIFY(rig.server.listen());
         rig.check.StartCheck();
-        QTRY_VERIFY(rig.check.ReplyBuffer().startsWith("+OK"));
+        QTRY_VERIFY(rig.server.finished());
         rig.check.cancelClicked();
         QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Cancelled });
         QVERIFY(rig.probe.of(u"add"_s).isEmpty());
@@ -183,8 +170,7 @@ H
             const auto log = SessionLog::open(logPath);
             QVERIFY(log);
             rig.check.setSessionLog(log.get());
-            QVERIFY(rig.run(uR"(S: +OK 1 200
-C: TOP 1 300
+            QVERIFY(rig.run(u"S: +OK 1 200\n"_s + noExtensions + uR"(C: TOP 1 300
 R: +OK\r\nSubject: logged\r\n\r\nbody\r\n.\r\n
 C: quit
 )"_s));
@@ -210,9 +196,10 @@ C: quit
     void oversizeReplyEndsTheCheck()
     {
         Rig rig;
-        rig.check.setMaxReplySize(64 * 1024);
-        QByteArray flood = "R: +OK\\r\\n";
-        QString script = u"S: +OK 1 900\nC: TOP 1 300\nR: +OK\\r\\n\n"_s;
+        MailCheck::Limits limits;
+        limits.replies.reply = 64 * 1024;
+        rig.check.setLimits(limits);
+        QString script = u"S: +OK 1 900\n"_s + noExtensions + u"C: TOP 1 300\nR: +OK\\r\\n\n"_s;
         for (int i = 0; i < 100; ++i)
             script += u"R: "_s + QString(1000, u'y') + u"\\r\\n\n"_s;
         script += u"H\n"_s;
@@ -221,6 +208,226 @@ C: quit
         QVERIFY(rig.probe.of(u"add"_s).isEmpty());
         QCOMPARE(rig.probe.last(u"status"_s), MailCheck::notCompletedText());
         QCOMPARE(rig.socket.State(), qint16(SocketControl::sckClosed));
+    }
+
+    void pipelinedRepliesInAnyPieces()
+    {
+        Rig rig;
+        // Every command goes out at once; the replies come cut anywhere, one refused in the middle.
+        QVERIFY(rig.run(uR"(S: +OK 4 900
+C: CAPA
+S: +OK
+S: TOP
+S: PIPELINING
+S: .
+C: UIDL
+S: -ERR
+C: LIST
+S: +OK
+S: 1 100
+S: 2 200
+S: 3 300
+S: 4 400
+S: .
+C: TOP 1 300
+C: TOP 2 300
+C: TOP 3 300
+C: TOP 4 300
+R: +OK\r\nSubject: one\r\n\r\n.\r\n+OK\r\nSubj
+D: 20
+R: ect: two\r\n\r\n.\r\n-ER
+D: 20
+R: R no such message\r\n+OK\r\nSubject: four\r\n\r\n.
+D: 20
+R: \r\n
+C: quit
+)"_s));
+        QCOMPARE(rig.server.mismatch(), QString());
+        QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Completed });
+        QCOMPARE(rig.probe.retrievalEvents(),
+                 (QStringList { u"started:4"_s, u"add:1"_s, u"add:2"_s, u"add:4"_s, u"finished"_s }));
+        QCOMPARE(rig.probe.blocks, (QList<QByteArray> { "+OK\r\nSubject: one\r\n\r\n.\r\n",
+                                                        "+OK\r\nSubject: two\r\n\r\n.\r\n",
+                                                        "+OK\r\nSubject: four\r\n\r\n.\r\n" }));
+        QCOMPARE(rig.probe.sizes, (QList<qint64> { 100, 200, 400 }));
+    }
+
+    void withoutPipeliningOneTopAtATime()
+    {
+        Rig rig;
+        QVERIFY(rig.run(uR"(S: +OK 2 900
+C: CAPA
+S: +OK
+S: TOP
+S: UIDL
+S: .
+C: UIDL
+S: -ERR
+C: LIST
+S: -ERR
+C: TOP 1 300
+N
+S: +OK
+S: .
+C: TOP 2 300
+N
+S: +OK
+S: .
+C: quit
+)"_s));
+        QCOMPARE(rig.server.mismatch(), QString());
+        QCOMPARE(rig.probe.of(u"add"_s), (QStringList { u"1"_s, u"2"_s }));
+        QCOMPARE(rig.probe.sizes, (QList<qint64> { -1, -1 }));
+    }
+
+    void dropWithCommandsOutstanding()
+    {
+        Rig rig;
+        QVERIFY(rig.run(uR"(S: +OK 3 900
+C: CAPA
+S: +OK
+S: PIPELINING
+S: .
+C: UIDL
+S: -ERR
+C: LIST
+S: -ERR
+C: TOP 1 300
+C: TOP 2 300
+C: TOP 3 300
+R: +OK\r\nSubject: one\r\n\r\n.\r\n+OK\r\nSubject: t
+X
+)"_s));
+        QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Failed });
+        QCOMPARE(rig.probe.retrievalEvents(), (QStringList { u"started:3"_s, u"add:1"_s, u"interrupted"_s }));
+        QCOMPARE(rig.probe.last(u"status"_s), MailCheck::notCompletedText());
+    }
+
+    void secondCheckFetchesOnlyWhatIsNew()
+    {
+        Rig rig;
+        QVERIFY(rig.run(uR"(S: +OK 3 900
+C: CAPA
+S: +OK
+S: PIPELINING
+S: UIDL
+S: .
+C: UIDL
+S: +OK
+S: 1 id-a
+S: 2 id-b
+S: 3 id-c
+S: .
+C: LIST
+S: -ERR
+C: TOP 1 300
+C: TOP 2 300
+C: TOP 3 300
+R: +OK\r\nSubject: a\r\n\r\n.\r\n+OK\r\nSubject: b\r\n\r\n.\r\n+OK\r\nSubject: c\r\n\r\n.\r\n
+C: quit
+)"_s));
+        QCOMPARE(rig.probe.last(u"counted"_s), u"3/3"_s); // the first check of a run: the count rule
+
+        // b was deleted elsewhere, d and e arrived: only they are fetched, and both count as new
+        // although the count went from 3 to 4.
+        QVERIFY(rig.run(uR"(S: +OK 4 900
+C: CAPA
+S: +OK
+S: PIPELINING
+S: UIDL
+S: .
+C: UIDL
+S: +OK
+S: 1 id-a
+S: 2 id-c
+S: 3 id-d
+S: 4 id-e
+S: .
+C: LIST
+S: -ERR
+C: TOP 3 300
+C: TOP 4 300
+R: +OK\r\nSubject: d\r\n\r\n.\r\n+OK\r\nSubject: e\r\n\r\n.\r\n
+C: quit
+)"_s));
+        QCOMPARE(rig.server.mismatch(), QString());
+        QCOMPARE(rig.probe.last(u"counted"_s), u"4/2"_s);
+        QCOMPARE(rig.rowsOf(1), (QStringList { u"1"_s, u"2"_s, u"3"_s, u"4"_s }));
+        // The rows are those a full fetch gives: b's row is gone, c moved up to 2.
+        QCOMPARE(rig.probe.blocks.mid(3), (QList<QByteArray> { "+OK\r\nSubject: a\r\n\r\n.\r\n",
+                                                               "+OK\r\nSubject: c\r\n\r\n.\r\n",
+                                                               "+OK\r\nSubject: d\r\n\r\n.\r\n",
+                                                               "+OK\r\nSubject: e\r\n\r\n.\r\n" }));
+    }
+
+    void utf8IsAskedForWhenOffered()
+    {
+        Rig rig;
+        QVERIFY(rig.run(uR"(S: +OK 1 90
+C: CAPA
+S: +OK
+S: UTF8
+S: .
+C: UTF8
+S: +OK UTF8 enabled
+C: UIDL
+S: -ERR
+C: LIST
+S: -ERR
+C: TOP 1 300
+R: +OK\r\nSubject: caf\xc3\xa9\r\n\r\n.\r\n
+C: quit
+)"_s));
+        QCOMPARE(rig.server.mismatch(), QString());
+        QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Completed });
+    }
+
+    void closeRightAfterTheLastReplyStillCompletes_data()
+    {
+        const QString lastTop = u"S: +OK 1 90\n"_s + noExtensions + uR"(C: TOP 1 300
+R: +OK\r\nSubject: x\r\n\r\n.\r\n
+)"_s;
+        QTest::addColumn<QString>("script");
+        QTest::newRow("empty mailbox, then closed") << u"S: +OK 0 0\nX\n"_s;
+        QTest::newRow("empty mailbox, then reset") << u"S: +OK 0 0\nZ\n"_s;
+        QTest::newRow("last TOP reply, then closed") << lastTop + u"X\n"_s;
+        QTest::newRow("last TOP reply, then reset") << lastTop + u"Z\n"_s;
+    }
+    void closeRightAfterTheLastReplyStillCompletes()
+    {
+        QFETCH(QString, script);
+        // The same outcome however the close and the last reply fall together.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Rig rig;
+            QVERIFY(rig.run(script));
+            QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Completed });
+            QVERIFY(rig.probe.last(u"status"_s).endsWith(u"Total."_s));
+        }
+    }
+
+    void boundsOnWhatIsKept()
+    {
+        // One huge reply keeps only its first part, marked cut; past the bound on everything
+        // kept the retrieval stops with the rows so far.
+        Rig rig;
+        MailCheck::Limits limits;
+        limits.replies.kept = 4096;
+        limits.headerBytes = 2 * (4096 + 256) + 100;
+        rig.check.setLimits(limits);
+        QString script = u"S: +OK 4 900\n"_s + noExtensions;
+        for (int n = 1; n <= 3; ++n) {
+            script += u"C: TOP %1 300\nR: +OK\\r\\nSubject: big\\r\\n\\r\\n\n"_s.arg(n);
+            for (int i = 0; i < 20; ++i)
+                script += u"R: "_s + QString(998, u'z') + u"\\r\\n\n"_s;
+            script += u"R: .\\r\\n\n"_s;
+        }
+        script += u"C: quit\nX\n"_s;
+        QVERIFY(rig.run(script));
+        QCOMPARE(rig.probe.of(u"add"_s), (QStringList { u"1"_s, u"2"_s }));
+        QCOMPARE(rig.probe.blocks.at(0).size(), 4096);
+        QCOMPARE(rig.probe.cuts, (QList<bool> { true, true }));
+        QCOMPARE(rig.probe.outcomes, QList { MailCheck::Outcome::Failed });
+        QCOMPARE(rig.probe.retrievalEvents().constLast(), u"interrupted"_s);
     }
 };
 

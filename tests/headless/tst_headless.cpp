@@ -24,6 +24,15 @@ S: +OK
 C: stat 
 )"_s;
 
+// After the count: a server that knows none of CAPA, UIDL and LIST.
+const QString noExtensions = uR"(C: CAPA
+S: -ERR
+C: UIDL
+S: -ERR
+C: LIST
+S: -ERR
+)"_s;
+
 } // namespace
 
 class TestHeadless : public QObject {
@@ -50,8 +59,7 @@ private slots:
     void completedCheckPrintsStatusAndRows()
     {
         Rig rig;
-        const HeadlessResult result = rig.run(login + uR"(S: +OK 2 900
-C: TOP 1 300
+        const HeadlessResult result = rig.run(login + u"S: +OK 2 900\n"_s + noExtensions + uR"(C: TOP 1 300
 R: +OK\r\nFrom: Ann <ann@example.org>\r\nSubject: Tab\there\r\nDate: Mon, 1 Jan 2026\r\n\r\n.\r\n
 C: TOP 2 300
 R: +OK\r\nSubject: no sender\r\n\r\n.\r\n
@@ -87,8 +95,8 @@ C: pass ******
 S: -ERR [AUTH] Authentication failed.
 C: quit
 )"_s << QByteArray("Bad Password for bob\n-ERR [AUTH] Authentication failed.\n");
-        QTest::newRow("server goes away in the middle of the list") << login + uR"(S: +OK 1 900
-C: TOP 1 300
+        QTest::newRow("server goes away in the middle of the list")
+            << login + u"S: +OK 1 900\n"_s + noExtensions + uR"(C: TOP 1 300
 R: +OK\r\nSubject: cut
 X
 )"_s << QByteArray("Check Not Completed\n");
