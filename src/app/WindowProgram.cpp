@@ -4,6 +4,7 @@
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
 
@@ -22,7 +23,19 @@ WindowProgram::WindowProgram(const MainServices &services, std::function<void()>
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { commitData(); });
         // Any other way out of the event loop still goes through the unload.
         connect(gui, &QCoreApplication::aboutToQuit, this, [this] { m_main->unload(); });
+        // Qt's own handling of a Quit event that comes before the event loop runs would close
+        // a start-up box and leave the program running; end() ends it in every case.
+        gui->installEventFilter(this);
     }
+}
+
+bool WindowProgram::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        end();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 WindowProgram::~WindowProgram() = default;

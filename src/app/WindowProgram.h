@@ -26,14 +26,18 @@ public:
     // was ended meanwhile (a signal while a start-up box was open): the caller must then not
     // enter the event loop, which would never end.
     [[nodiscard]] bool start();
-    // SIGTERM, SIGINT, SIGHUP: the main window unloads (writing the settings only once they
-    // have been loaded) and the program ends, also in the middle of the start.
+    // SIGTERM, SIGINT, SIGHUP, and the application's Quit event (the session manager's end of
+    // a logout sends one): the main window unloads (writing the settings only once they have
+    // been loaded) and the program ends, also in the middle of the start.
     void end();
     // The session manager's save request: the settings are written, the program goes on.
     void commitData();
 
     bool hasEnded() const { return m_ended; }
     VantroMain &main() const { return *m_main; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void quitOnce();

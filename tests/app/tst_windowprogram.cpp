@@ -29,11 +29,12 @@ private slots:
     void endWhileAStartUpBoxIsOpen_data()
     {
         QTest::addColumn<bool>("saveRequestFirst");
-        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("signalNumber"); // 0: the application's Quit event instead
         QTest::newRow("SIGTERM") << false << SIGTERM;
         QTest::newRow("Ctrl+C") << false << SIGINT;
-        // A logout: the session manager asks to save, then the session ends.
-        QTest::newRow("logout") << true << SIGHUP;
+        QTest::newRow("hang-up") << false << SIGHUP;
+        // A logout: the session manager asks to save, then its end of the session sends Quit.
+        QTest::newRow("logout") << true << 0;
     }
     void endWhileAStartUpBoxIsOpen()
     {
@@ -49,7 +50,12 @@ private slots:
         rig.prompts.whileOpen = [&](const RecordingPrompts::Shown &) {
             if (saveRequestFirst)
                 program.commitData();
-            ::raise(signalNumber);
+            if (signalNumber != 0) {
+                ::raise(signalNumber);
+            } else {
+                QEvent quit(QEvent::Quit);
+                QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+            }
             QVERIFY(QTest::qWaitFor([&] { return quits > 0; }, 10000));
         };
         QVERIFY(!program.start()); // the caller then never enters the event loop
