@@ -58,9 +58,3 @@ CommandLine::Choice CommandLine::choose(const QStringList &arguments)
         return { Mode::UsageError, u"%1 needs --check-once."_s.arg(needsCheckOnce) };
     return { Mode::Window, {} };
 }
-
-QString CommandLine::usage()
-{
-    return u"Usage: vantro [--check-once [--json] [--timeout S] [--server HOST[:PORT]] [--user NAME] "
-           "[--password-file FILE]] | --help | --version"_s;
-}

@@ -17,6 +17,4 @@ public:
 
     // The arguments after the program name.
     static Choice choose(const QStringList &arguments);
-    // The one-line usage, printed after a usage error.
-    static QString usage();
 };

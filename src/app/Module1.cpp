@@ -102,7 +102,7 @@ int Module1::Main(int argc, char **argv)
     switch (choice.mode) {
     case CommandLine::Mode::UsageError:
         printError(u"vantro: "_s + choice.error);
-        printError(CommandLine::usage());
+        printError(HeadlessCheck::usage());
         return HeadlessCheck::UsageError;
     case CommandLine::Mode::Headless:
         return runHeadless(argc, argv);

@@ -145,9 +145,7 @@ std::variant<HeadlessCheck::Options, int> HeadlessCheck::parse(const QStringList
         return Success;
     }
     if (!parser.isSet(checkOnce) || !parser.positionalArguments().isEmpty()) {
-        printLine(stderr,
-            u"Usage: vantro [--check-once [--json] [--timeout S] [--server HOST[:PORT]] [--user NAME] "
-            "[--password-file FILE]]"_s);
+        printLine(stderr, usage());
         return UsageError;
     }
     Options options;
@@ -165,6 +163,12 @@ std::variant<HeadlessCheck::Options, int> HeadlessCheck::parse(const QStringList
     if (parser.isSet(passwordFile))
         options.passwordFile = parser.value(passwordFile);
     return options;
+}
+
+QString HeadlessCheck::usage()
+{
+    return u"Usage: vantro [--check-once [--json] [--timeout S] [--server HOST[:PORT]] [--user NAME] "
+           "[--password-file FILE]]"_s;
 }
 
 int HeadlessCheck::run(const Options &options, const AccountLoader &storedAccounts, SocketControl &socket,

@@ -35,6 +35,8 @@ public:
     // Parses the arguments after the program name; prints help or the version when asked.
     // Returns the options, or the exit code when the program should end at once.
     static std::variant<Options, int> parse(const QStringList &arguments);
+    // The one-line usage printed with a usage error.
+    static QString usage();
 
     // What the settings store holds: the current account and the history's entries.
     struct StoredAccounts {
