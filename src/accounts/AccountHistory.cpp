@@ -65,7 +65,7 @@ QString AccountHistory::userName(qsizetype i) const
     return m_names->textAt(i);
 }
 
-QByteArray AccountHistory::password(qsizetype i) const
+AccountPassword AccountHistory::password(qsizetype i) const
 {
     return m_passwords.value(i);
 }
@@ -85,13 +85,13 @@ QStringList AccountHistory::userNames() const
     return m_names->texts();
 }
 
-QList<QByteArray> AccountHistory::passwords() const
+QList<AccountPassword> AccountHistory::passwords() const
 {
     return m_passwords;
 }
 
 void AccountHistory::restore(
-    const QStringList &servers, const QStringList &userNames, const QList<QByteArray> &passwords)
+    const QStringList &servers, const QStringList &userNames, const QList<AccountPassword> &passwords)
 {
     const Change change(*this);
     m_servers->setTexts(servers.mid(0, MaxEntries));
@@ -99,13 +99,13 @@ void AccountHistory::restore(
     m_passwords = passwords.mid(0, MaxEntries);
 }
 
-bool AccountHistory::append(const QString &server, const QString &userName, const QByteArray &password)
+bool AccountHistory::append(const QString &server, const QString &userName, const AccountPassword &password)
 {
     const Change change(*this);
     return appendEntry(server, userName, password);
 }
 
-bool AccountHistory::appendEntry(const QString &server, const QString &userName, const QByteArray &password)
+bool AccountHistory::appendEntry(const QString &server, const QString &userName, const AccountPassword &password)
 {
     if (m_servers->size() >= MaxEntries || m_names->size() >= MaxEntries || m_passwords.size() >= MaxEntries)
         return false;
@@ -144,7 +144,7 @@ qsizetype AccountHistory::firstCompletion(const QString &typed) const
 }
 
 void AccountHistory::RecordAccount(
-    const QString &server, const QString &userName, const QByteArray &password, qint32 rememberedCount)
+    const QString &server, const QString &userName, const AccountPassword &password, qint32 rememberedCount)
 {
     const Change change(*this);
     bool found = false;

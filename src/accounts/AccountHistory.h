@@ -2,6 +2,8 @@
 // remembered message counts, passwords), entry i being item i of each.
 #pragma once
 
+#include "accounts/AccountPassword.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -32,19 +34,19 @@ public:
     qsizetype passwordCount() const;
     QString server(qsizetype i) const;
     QString userName(qsizetype i) const;
-    QByteArray password(qsizetype i) const;
+    AccountPassword password(qsizetype i) const;
     qint32 rememberedCount(qsizetype i) const;
 
     QStringList servers() const;
     QStringList userNames() const;
-    QList<QByteArray> passwords() const;
+    QList<AccountPassword> passwords() const;
 
     // Replaces the lists (as read from the store; each cut to MaxEntries); counts are 0.
     void restore(
-        const QStringList &servers, const QStringList &userNames, const QList<QByteArray> &passwords);
+        const QStringList &servers, const QStringList &userNames, const QList<AccountPassword> &passwords);
     // Appends an entry with count 0 to the server, user-name and password lists, in this
     // order; false (nothing added) when a list is full.
-    bool append(const QString &server, const QString &userName, const QByteArray &password);
+    bool append(const QString &server, const QString &userName, const AccountPassword &password);
     // Removes entry i from the server, password and user-name lists, in this order, each
     // only when it has that index.
     void removeAt(qsizetype i);
@@ -60,7 +62,7 @@ public:
     // the user name is new to the history. A server and user name known only in different
     // entries add and update nothing.
     void RecordAccount(
-        const QString &server, const QString &userName, const QByteArray &password, qint32 rememberedCount);
+        const QString &server, const QString &userName, const AccountPassword &password, qint32 rememberedCount);
 
 signals:
     // Around every change of the lists: the combo boxes showing them rewrite their text
@@ -70,9 +72,9 @@ signals:
 
 private:
     class Change;
-    bool appendEntry(const QString &server, const QString &userName, const QByteArray &password);
+    bool appendEntry(const QString &server, const QString &userName, const AccountPassword &password);
 
     AccountListModel *m_servers;
     AccountListModel *m_names;
-    QList<QByteArray> m_passwords;
+    QList<AccountPassword> m_passwords;
 };

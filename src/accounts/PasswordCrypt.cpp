@@ -62,8 +62,61 @@ QString PasswordCrypt::EncryptPass(const QByteArray &password)
 
 std::optional<QByteArray> PasswordCrypt::DecryptPass(const QString &stored)
 {
-    if (stored.isEmpty() || stored.size() % 2 != 0)
+    QByteArray plain;
+    QString shown;
+    switch (decrypt(stored, plain, shown)) {
+    case Result::Plain:
+        return plain;
+    case Result::Empty:
         return QByteArray();
+    case Result::Refused:
+        m_prompts.message(decryptFailedText({ shown }));
+        return QByteArray();
+    case Result::NoSentinel:
+        break;
+    }
+    return std::nullopt;
+}
+
+PasswordCrypt::Decrypted PasswordCrypt::decryptStored(const QString &stored)
+{
+    QByteArray plain;
+    QString shown;
+    switch (decrypt(stored, plain, shown)) {
+    case Result::Plain:
+        return { AccountPassword(plain), {} };
+    case Result::Empty:
+        if (stored.isEmpty())
+            return {};
+        break;
+    case Result::Refused:
+        return { AccountPassword::kept(stored), shown };
+    case Result::NoSentinel:
+        break;
+    }
+    return { AccountPassword::kept(stored), {} };
+}
+
+QString PasswordCrypt::storedForm(const AccountPassword &password)
+{
+    return password.isKept() ? password.keptForm() : EncryptPass(password.bytes());
+}
+
+QString PasswordCrypt::decryptFailedText(const QStringList &refusedForms)
+{
+    if (refusedForms.isEmpty())
+        return {};
+    QString text = u"decrypt failed "_s + refusedForms.constFirst() + QLatin1Char(' ');
+    // One box for any number of them; the forms stay stored as they are.
+    if (refusedForms.size() > 1)
+        text += u"\n(and %1 more stored passwords that could not be decrypted)"_s.arg(refusedForms.size() - 1);
+    return text;
+}
+
+PasswordCrypt::Result PasswordCrypt::decrypt(const QString &stored, QByteArray &plain, QString &shown)
+{
+    if (stored.isEmpty() || stored.size() % 2 != 0)
+        return Result::Empty;
 
     QByteArray cipherBytes;
     cipherBytes.reserve(stored.size() / 2);
@@ -76,20 +129,19 @@ std::optional<QByteArray> PasswordCrypt::DecryptPass(const QString &stored)
 
     if (!m_cipher.decrypt()) {
         // Raw cipher bytes are unreadable in a message; show them as hexadecimal text.
-        QString shown;
         shown.reserve(2 * cipherBytes.size());
         for (const char b : std::as_const(cipherBytes))
             shown += ByteToHex(b);
-        m_prompts.message(u"decrypt failed "_s + shown + QLatin1Char(' '));
-        return QByteArray();
+        return Result::Refused;
     }
 
     const qsizetype m = m_cipher.bufferLength();
-    QByteArray plain(m, '\0');
+    plain = QByteArray(m, '\0');
     for (qsizetype i = 0; i < m; ++i)
         plain[i] = char(m_cipher.bufferByte(i));
     const qsizetype end = plain.indexOf(Sentinel);
     if (end < 0)
-        return std::nullopt;
-    return plain.left(end);
+        return Result::NoSentinel;
+    plain.truncate(end);
+    return Result::Plain;
 }

@@ -2,8 +2,11 @@
 // component, written as upper-case hexadecimal text; and the way back.
 #pragma once
 
+#include "accounts/AccountPassword.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -37,7 +40,25 @@ public:
     // - otherwise the bytes before the first sentinel.
     std::optional<QByteArray> DecryptPass(const QString &stored);
 
+    // What the accounts make of a stored form: the password, or the form itself kept when it
+    // cannot be decrypted (odd length, refused by the cipher, no sentinel). An empty form is
+    // an empty password. Tells nobody: the caller reports every refusal in one message.
+    struct Decrypted {
+        AccountPassword password;
+        // Set when the cipher refused the form: its bytes as "decrypt failed" shows them.
+        QString refused;
+    };
+    Decrypted decryptStored(const QString &stored);
+    // The form to store: a kept form as it was, otherwise EncryptPass of the bytes.
+    QString storedForm(const AccountPassword &password);
+    // The one message for every stored form the cipher refused (given as DecryptPass shows
+    // them): "decrypt failed " and the first, then how many more.
+    static QString decryptFailedText(const QStringList &refusedForms);
+
 private:
+    enum class Result { Plain, Empty, Refused, NoSentinel };
+    Result decrypt(const QString &stored, QByteArray &plain, QString &shown);
+
     DesCipher &m_cipher;
     Prompts &m_prompts;
 };

@@ -1,17 +1,30 @@
-// Passwords are bytes; a text field shows them one character per byte (Latin-1). Every
-// place that moves a password between a field and bytes uses these two.
+// Passwords are bytes; a text field shows them as text. Every place that moves a password
+// between a field and bytes uses these two, and they undo each other: the bytes a shown
+// password gives are exactly the bytes it was shown from, so a restart sends the same bytes.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
-inline QString passwordToText(const QByteArray &password)
-{
-    return QString::fromLatin1(password);
-}
-
-// A character beyond Latin-1 has no byte; it becomes "?".
+// The user name's rule: one byte per character (Latin-1) while every character has one, the
+// whole text as UTF-8 once one goes beyond Latin-1.
 inline QByteArray passwordFromText(const QString &text)
 {
+    for (const QChar c : text) {
+        if (c.unicode() > 0xff)
+            return text.toUtf8();
+    }
     return text.toLatin1();
+}
+
+// UTF-8 when the bytes are exactly what passwordFromText makes of their UTF-8 reading (so
+// that reading holds a character beyond Latin-1), otherwise one character per byte.
+inline QString passwordToText(const QByteArray &password)
+{
+    const QString utf8 = QString::fromUtf8(password);
+    for (const QChar c : utf8) {
+        if (c.unicode() > 0xff)
+            return passwordFromText(utf8) == password ? utf8 : QString::fromLatin1(password);
+    }
+    return QString::fromLatin1(password);
 }

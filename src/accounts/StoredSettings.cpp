@@ -70,7 +70,13 @@ StoredSettings StoredSettings::load(SettingsStore &store, PasswordCrypt &crypt)
     crypt.setKeyText(read.text(PassKeyTextKey, PasswordCrypt::defaultPassKeyText()));
     s.server = read.text(ServerKey, defaultServer());
     s.user = read.text(UserKey, u"UserName"_s);
-    s.pass = crypt.DecryptPass(read.text(PassKey, QString()));
+    auto decrypt = [&crypt, &s](const QString &stored) {
+        PasswordCrypt::Decrypted decrypted = crypt.decryptStored(stored);
+        if (!decrypted.refused.isEmpty())
+            s.decryptRefused.append(decrypted.refused);
+        return decrypted.password;
+    };
+    s.pass = decrypt(read.text(PassKey, QString()));
     s.interval = read.text(IntervalKey, u"5"_s);
     s.soundFile = read.text(SoundFileKey, u"EMail1.wav"_s);
     const double checkValue = roundHalfEven(numericValue(read.text(StartMinimizedKey, u"0"_s)));
@@ -81,7 +87,7 @@ StoredSettings StoredSettings::load(SettingsStore &store, PasswordCrypt &crypt)
     const QStringList storedPasswords = read.list(PassListKey);
     s.passList.reserve(storedPasswords.size());
     for (const QString &stored : storedPasswords)
-        s.passList.append(crypt.DecryptPass(stored).value_or(QByteArray()));
+        s.passList.append(decrypt(stored));
     return s;
 }
 
@@ -92,7 +98,7 @@ bool StoredSettings::save(SettingsStore &store, PasswordCrypt &crypt, const Stor
     };
     write(ServerKey, s.server);
     write(UserKey, s.user);
-    write(PassKey, crypt.EncryptPass(s.pass.value_or(QByteArray())));
+    write(PassKey, crypt.storedForm(s.pass));
     write(IntervalKey, s.interval);
     write(SoundFileKey, s.soundFile);
     for (qsizetype i = 0; i < s.serverList.size(); ++i)
@@ -100,7 +106,7 @@ bool StoredSettings::save(SettingsStore &store, PasswordCrypt &crypt, const Stor
     for (qsizetype i = 0; i < s.nameList.size(); ++i)
         write(NameListKey + signForm(i), s.nameList.at(i));
     for (qsizetype i = 0; i < s.passList.size(); ++i)
-        write(PassListKey + signForm(i), crypt.EncryptPass(s.passList.at(i)));
+        write(PassListKey + signForm(i), crypt.storedForm(s.passList.at(i)));
     write(NameListKey + SizeSuffix, signForm(s.nameList.size()));
     write(ServerListKey + SizeSuffix, signForm(s.serverList.size()));
     write(PassListKey + SizeSuffix, signForm(s.passList.size()));

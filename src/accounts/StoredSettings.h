@@ -2,6 +2,8 @@
 // once at unload, in a fixed order of keys.
 #pragma once
 
+#include "accounts/AccountPassword.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -18,9 +20,8 @@ struct StoredSettings {
 
     QString server; // Cmb_Server text
     QString user; // Cmb_Name text
-    // Txt_Pass text as bytes. At load, no value: leave the field as it is (the stored form
-    // holds no sentinel under this key). At save, no value is written as an empty password.
-    std::optional<QByteArray> pass;
+    // Txt_Pass as bytes; a stored form that cannot be decrypted is kept and written back.
+    AccountPassword pass;
     QString interval; // Txt_Interval text
     QString soundFile; // Txt_SndFile text
     // chk_stmin value: 0 unchecked, 1 checked, 2 grayed. At load, no value when the stored
@@ -29,7 +30,10 @@ struct StoredSettings {
     // The three lists of the account history, each with its own stored size.
     QStringList serverList;
     QStringList nameList;
-    QList<QByteArray> passList; // a form that cannot be decrypted gives an empty password
+    QList<AccountPassword> passList; // forms that cannot be decrypted are kept, as for pass
+    // At load: the stored forms the cipher refused (as "decrypt failed" shows them), for the
+    // one message the caller shows about them.
+    QStringList decryptRefused;
 
     // Hands the key text (optional key "PassKeyText", never written) to the cipher first,
     // then reads every value; missing keys give the defaults. A list size is read as its

@@ -40,6 +40,9 @@ AccountFields::AccountFields(QComboBox *server, QComboBox *name, QLineEdit *pass
     connect(server, &QComboBox::activated, this, &AccountFields::serverPicked);
     if (remove)
         connect(remove, &QAbstractButton::clicked, this, &AccountFields::removeShownAccount);
+    // Whatever the user types is a new password: a kept stored form is no longer the field's.
+    if (password)
+        connect(password, &QLineEdit::textEdited, this, [this] { m_keptPassword.clear(); });
 }
 
 AccountFields::~AccountFields() = default;
@@ -57,6 +60,11 @@ QString AccountFields::userText() const
 QByteArray AccountFields::password() const
 {
     return m_password ? passwordFromText(m_password->text()) : QByteArray();
+}
+
+AccountPassword AccountFields::storedPassword() const
+{
+    return m_keptPassword.isEmpty() ? AccountPassword(password()) : AccountPassword::kept(m_keptPassword);
 }
 
 void AccountFields::setServerText(const QString &text)
@@ -77,15 +85,16 @@ void AccountFields::setUserText(const QString &text)
         m_name->lineEdit()->setText(text);
 }
 
-void AccountFields::setPassword(const QByteArray &password)
+void AccountFields::setPassword(const AccountPassword &password)
 {
+    m_keptPassword = password.keptForm();
     if (m_password)
-        m_password->setText(passwordToText(password));
+        m_password->setText(passwordToText(password.bytes()));
 }
 
 void AccountFields::RecordAccount(qint32 rememberedCount)
 {
-    m_history.RecordAccount(serverText(), userText(), password(), rememberedCount);
+    m_history.RecordAccount(serverText(), userText(), storedPassword(), rememberedCount);
 }
 
 // Change of the server text.

@@ -2,6 +2,8 @@
 // history, the pick from the server list, removal of the shown account.
 #pragma once
 
+#include "accounts/AccountPassword.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -26,12 +28,17 @@ public:
 
     QString serverText() const;
     QString userText() const;
+    // The bytes the password field gives, as sent to the server.
     QByteArray password() const;
+    // What is stored for the field: a stored form that could not be decrypted while the user
+    // has not typed in the field since it was shown, otherwise the field's bytes.
+    AccountPassword storedPassword() const;
 
     // A change made by the program: the caret goes to the start and nothing is completed.
     void setServerText(const QString &text);
     void setUserText(const QString &text);
-    void setPassword(const QByteArray &password);
+    // Shows the password; a kept stored form shows an empty field and stays the stored one.
+    void setPassword(const AccountPassword &password);
 
     // Brings the history up to date with the account shown in the fields.
     void RecordAccount(qint32 rememberedCount);
@@ -71,6 +78,9 @@ private:
     bool m_inServerChange = false;
     bool m_serverClicked = false;
     int m_lastSelStart = 0;
+
+    // The stored form behind an empty password field, until the user types there.
+    QString m_keptPassword;
 
     // Texts kept while the history's lists change.
     int m_listChanges = 0;

@@ -2,8 +2,8 @@
 
 #include "accounts/PasswordCrypt.h"
 #include "accounts/StoredSettings.h"
-#include "app/ProgramLifetime.h"
-#include "app/VantroMain.h"
+#include "app/CommandLine.h"
+#include "app/WindowProgram.h"
 #include "check/SessionLog.h"
 #include "headless/HeadlessCheck.h"
 #include "platform/CertificatePins.h"
@@ -15,31 +15,21 @@
 #include "platform/QtTrayShell.h"
 #include "platform/StderrPrompts.h"
 #include "platform/TcpSocketControl.h"
-#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QSessionManager>
 #include <QSslCertificate>
 
 #include <cstdio>
-
 #include <variant>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-bool wantsHeadless(int argc, char **argv)
+void printError(const QString &text)
 {
-    // Other arguments are left to Qt (-platform, -style, ...).
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (argument == "--check-once" || argument == "--help" || argument == "-h" || argument == "--version"
-            || argument == "-v")
-            return true;
-    }
-    return false;
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
 int runHeadless(int argc, char **argv)
@@ -52,14 +42,25 @@ int runHeadless(int argc, char **argv)
         return *exitCode;
     const auto &options = std::get<HeadlessCheck::Options>(parsed);
 
-    // The stored current account, read the way the window reads it; nothing is ever written.
-    auto storedAccount = [] {
+    // The stored accounts, read the way the window reads them; nothing is ever written.
+    auto storedAccounts = [] {
         IniSettingsStore store;
+        StderrPrompts stderrPrompts;
+        Prompts &prompts = stderrPrompts;
+        if (!store.problem().isEmpty())
+            prompts.message(store.problem());
         DesCipher cipher;
-        StderrPrompts prompts;
         PasswordCrypt crypt(cipher, prompts);
         const StoredSettings stored = StoredSettings::load(store, crypt);
-        return MailCheck::Account { stored.server, stored.user, stored.pass.value_or(QByteArray()) };
+        if (!stored.decryptRefused.isEmpty())
+            prompts.message(PasswordCrypt::decryptFailedText(stored.decryptRefused));
+        HeadlessCheck::StoredAccounts accounts;
+        // A kept stored form has no bytes to send: such an account has no password here.
+        accounts.current = { stored.server, stored.user, stored.pass.bytes() };
+        for (qsizetype i = 0; i < stored.serverList.size(); ++i)
+            accounts.history.append(
+                { stored.serverList.at(i), stored.nameList.value(i), stored.passList.value(i).bytes() });
+        return accounts;
     };
     TcpSocketControl socket;
     // Certificates trusted in the window are trusted here too; nothing here ever asks or stores.
@@ -76,17 +77,15 @@ int runHeadless(int argc, char **argv)
         socket.setExtraCaCertificates(roots);
     }
     const std::unique_ptr<SessionLog> sessionLog = SessionLog::fromEnvironment();
-    return HeadlessCheck::run(options, storedAccount, socket, sessionLog.get());
+    return HeadlessCheck::run(options, storedAccounts, socket, sessionLog.get());
 }
 
 int runWindows(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    // As early as can be: a SIGTERM from here on ends the program through the unload below.
-    TerminationSignals termination;
     QCoreApplication::setOrganizationName(u"Vantro"_s);
     QCoreApplication::setApplicationName(u"Vantro"_s);
-    // ProgramLifetime decides when the program ends (the main window may sit in the tray).
+    // The program's lifetime rule decides when it ends (the main window may sit in the tray).
     QApplication::setQuitOnLastWindowClosed(false);
 
     TcpSocketControl socket;
@@ -100,27 +99,13 @@ int runWindows(int argc, char **argv)
     DesktopShellOpener shell;
     const std::unique_ptr<SessionLog> sessionLog = SessionLog::fromEnvironment();
 
-    VantroMain main(MainServices {
-        socket, prompts, settings, trayShell, player, player.bar(), shell, sessionLog.get(), 79, &pins });
-    prompts.setParent(&main);
-
-    ProgramLifetime lifetime([] { QCoreApplication::quit(); });
-    QObject::connect(
-        &main, &VantroMain::unloaded, &lifetime, &ProgramLifetime::mainUnloaded, Qt::QueuedConnection);
-    // Logging out, SIGTERM and Ctrl+C go through the normal unload, so nothing typed is lost.
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &main, [&](QSessionManager &) { main.unload(); });
-    QObject::connect(&termination, &TerminationSignals::received, &app, [&] {
-        main.unload();
-        QCoreApplication::quit();
-    });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &main, [&] { main.unload(); });
-
-    main.load();
-    QCoreApplication::processEvents();
-    if (main.isUnloaded())
+    // exit(), not quit(): it also leaves a modal box's loop, and works before exec() has started.
+    WindowProgram program(
+        MainServices { socket, prompts, settings, trayShell, player, player.bar(), shell, sessionLog.get(), 79, &pins },
+        [] { QCoreApplication::exit(0); });
+    prompts.setParent(&program.main());
+    if (!program.start())
         return 0; // ended while starting
-    main.showLoaded();
     return QApplication::exec();
 }
 
@@ -128,5 +113,19 @@ int runWindows(int argc, char **argv)
 
 int Module1::Main(int argc, char **argv)
 {
-    return wantsHeadless(argc, argv) ? runHeadless(argc, argv) : runWindows(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine::Choice choice = CommandLine::choose(arguments);
+    switch (choice.mode) {
+    case CommandLine::Mode::UsageError:
+        printError(u"vantro: "_s + choice.error);
+        printError(HeadlessCheck::usage());
+        return HeadlessCheck::UsageError;
+    case CommandLine::Mode::Headless:
+        return runHeadless(argc, argv);
+    case CommandLine::Mode::Window:
+        break;
+    }
+    return runWindows(argc, argv);
 }

@@ -1,5 +1,5 @@
-// Start-up: the headless check when asked for, otherwise the main window with its services,
-// loaded, given one pass of pending events, and shown.
+// Start-up: a usage error for a command line neither program takes, the headless check when
+// asked for, otherwise the program with windows over the real services.
 #pragma once
 
 class Module1 {

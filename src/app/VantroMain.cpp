@@ -17,6 +17,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/Prompts.h"
 #include "platform/ServerAddress.h"
+#include "platform/SettingsStore.h"
 #include "tray/SoundAlert.h"
 #include "tray/SoundAlertBinder.h"
 #include "tray/TrayInteraction.h"
@@ -34,6 +35,9 @@ Qt::CheckState checkStateOf(int value)
 {
     return value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
 }
+
+// QLineEdit's own limit.
+constexpr qsizetype MaxLineEditLength = 32767;
 
 int valueOf(Qt::CheckState state)
 {
@@ -216,17 +220,32 @@ void VantroMain::forgetPins(const QString &removedServer)
 
 void VantroMain::load()
 {
+    // A settings file we may not read is left alone; the user is told once, here.
+    if (const QString problem = m_services.settings.problem(); !problem.isEmpty()) {
+        m_services.prompts.message(problem, std::nullopt, Prompts::Icon::Warning);
+        if (m_unloaded)
+            return; // ended while the box was open
+    }
     // Steps that fail leave their control as it was; reading the store reports nothing itself.
     const StoredSettings stored = StoredSettings::load(m_services.settings, m_crypt);
     m_accountFields->setServerText(stored.server);
     m_accountFields->setUserText(stored.user);
-    if (stored.pass)
-        m_accountFields->setPassword(*stored.pass);
+    m_accountFields->setPassword(stored.pass);
+    // The field takes three characters when typed; a longer stored interval is kept whole (up
+    // to what a line edit can hold at all).
+    const auto intervalLength = int(qMin<qsizetype>(stored.interval.size(), MaxLineEditLength));
+    m_controls.intervalBox->setMaxLength(qMax(m_controls.intervalBox->maxLength(), intervalLength));
     m_controls.intervalBox->setText(stored.interval);
     m_controls.soundFileBox->setText(stored.soundFile);
     if (stored.startMinimized)
         m_controls.startMinimizedBox->setCheckState(checkStateOf(*stored.startMinimized));
     m_history.restore(stored.serverList, stored.nameList, stored.passList);
+    // One box for every stored password the cipher refused, however many there are.
+    if (!stored.decryptRefused.isEmpty())
+        m_services.prompts.message(PasswordCrypt::decryptFailedText(stored.decryptRefused));
+    if (m_unloaded)
+        return; // ended while a box was open: nothing more starts, nothing is written
+    m_settingsLoaded = true;
 
     m_trayInteraction->showLoaded();
 
@@ -333,7 +352,12 @@ void VantroMain::unload()
     m_checkTimer.stop();
     m_services.player.setCommand(u"Close"_s);
     m_check->shutDown();
-    storeSettings();
+    if (m_settingsLoaded)
+        storeSettings();
+    // The second about window belongs to the main window, not to the first: it goes too, or
+    // it would keep the program alive with no main window.
+    if (m_about)
+        delete m_about->moreWindow();
     delete m_about.data();
     delete m_headers.data();
     m_tray->setInTray(false);
@@ -341,12 +365,18 @@ void VantroMain::unload()
     emit unloaded();
 }
 
+void VantroMain::saveSettings()
+{
+    if (m_settingsLoaded && !m_unloaded)
+        storeSettings();
+}
+
 void VantroMain::storeSettings()
 {
     StoredSettings settings;
     settings.server = m_controls.serverBox->currentText();
     settings.user = m_controls.userBox->currentText();
-    settings.pass = m_accountFields->password();
+    settings.pass = m_accountFields->storedPassword();
     settings.interval = m_controls.intervalBox->text();
     settings.soundFile = m_controls.soundFileBox->text();
     settings.startMinimized = valueOf(m_controls.startMinimizedBox->checkState());

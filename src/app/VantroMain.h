@@ -65,9 +65,14 @@ public:
     // Shows the window after load, or keeps it in the tray when start-minimised is set.
     void showLoaded();
     // The unload handler: the player closes, the check shuts down, settings are written, the other
-    // windows of the main window go. Runs once, on close or at the end of the session.
+    // windows of the main window go. Runs once, on close or at the end of the session. An unload
+    // before load has put the stored settings in place writes nothing: the controls would
+    // only hold their starting values.
     void unload();
     bool isUnloaded() const { return m_unloaded; }
+    // Writes the settings as the unload would, and goes on (the session manager's save
+    // request). Nothing is written before load has finished or after the unload.
+    void saveSettings();
 
     // Handlers, reachable by tests.
     void Timer1_Timer();
@@ -127,5 +132,6 @@ private:
     QPointer<frmAbout> m_about;
     QAction *m_securityMark = nullptr; // the padlock in the server field
     bool m_startMinimized = false;
+    bool m_settingsLoaded = false;
     bool m_unloaded = false;
 };

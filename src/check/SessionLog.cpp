@@ -1,19 +1,75 @@
 #include "check/SessionLog.h"
 
-std::unique_ptr<SessionLog> SessionLog::open(const QString &path)
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString refusal(const QString &path, const QString &why)
 {
-    auto file = std::make_unique<QFile>(path);
-    // Message headers are private: create the file for its owner only.
-    if (!file->open(
-            QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    return u"The session log \"%1\" is not written: %2"_s.arg(path, why);
+}
+
+} // namespace
+
+std::unique_ptr<SessionLog> SessionLog::open(const QString &path, QString *error)
+{
+    QString why;
+    // Message headers are private. O_NOFOLLOW: a link planted at the name is not followed;
+    // O_NONBLOCK: a FIFO there does not hold the program.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, S_IRUSR | S_IWUSR);
+    struct stat status {};
+    if (fd < 0)
+        why = errno == ELOOP ? u"it is a symbolic link"_s : QString::fromLocal8Bit(std::strerror(errno));
+    else if (::fstat(fd, &status) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (!S_ISREG(status.st_mode))
+        why = u"it is not a regular file"_s;
+    else if (status.st_uid != ::geteuid())
+        why = u"it belongs to another user"_s;
+    else if (status.st_nlink != 1)
+        why = u"it has more than one name"_s;
+    else if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        why = u"others may read or write it; make it readable by its owner only (chmod 600)"_s;
+    if (!why.isEmpty()) {
+        if (fd >= 0)
+            ::close(fd);
+        if (error)
+            *error = refusal(path, why);
         return nullptr;
+    }
+    // Created under a umask that took the owner's bits too: it is ours alone, so 0600 is safe.
+    if ((status.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = refusal(path, file->errorString());
+        return nullptr;
+    }
     return std::unique_ptr<SessionLog>(new SessionLog(std::move(file)));
 }
 
 std::unique_ptr<SessionLog> SessionLog::fromEnvironment()
 {
     const QString path = qEnvironmentVariable("VANTRO_SESSION_LOG");
-    return path.isEmpty() ? nullptr : open(path);
+    if (path.isEmpty())
+        return nullptr;
+    QString error;
+    std::unique_ptr<SessionLog> log = open(path, &error);
+    if (!log)
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    return log;
 }
 
 void SessionLog::writeLines(const char *prefix, QByteArray &pending, const QByteArray &data)

@@ -10,9 +10,14 @@
 
 class SessionLog {
 public:
-    // Opens (appends to) the file, readable by its owner only; null when it cannot be opened.
-    static std::unique_ptr<SessionLog> open(const QString &path);
-    // The log named by the environment variable VANTRO_SESSION_LOG, if any.
+    // Opens (appends to) the file, created readable and writable by its owner only. Refused
+    // (null, and why in error): a symbolic link as the last part of the path, anything but a
+    // regular file, a file of another user, one with a second name (hard link), and one that
+    // others may read or write: a reader who has it open already would keep reading, so the
+    // mode is not fixed, the file is refused.
+    static std::unique_ptr<SessionLog> open(const QString &path, QString *error = nullptr);
+    // The log named by the environment variable VANTRO_SESSION_LOG, if any; a log that is
+    // refused is reported on standard error and not written.
     static std::unique_ptr<SessionLog> fromEnvironment();
 
     void client(const QByteArray &sent);

@@ -8,6 +8,11 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <variant>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +28,89 @@ void write(std::FILE *out, const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
     std::fflush(out);
+}
+
+// Closes a file descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The first line of a password file without its line end, or why there is none. Only a
+// regular file is read, and only up to the bound: a FIFO, a terminal or /dev/zero would hold
+// the start before the time-out is even armed.
+std::optional<QByteArray> readPasswordFile(const QString &path, QString &error)
+{
+    // Not blocking on open: a FIFO would wait for a writer before it could be looked at.
+    const FileDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0) {
+        error = u"Cannot read the password file: "_s + systemError();
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = u"The password file must be a regular file: "_s + path;
+        return std::nullopt;
+    }
+    constexpr qsizetype bound = HeadlessCheck::MaxPasswordFileBytes;
+    QByteArray bytes(bound + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = u"Cannot read the password file: "_s + systemError();
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    qsizetype end = bytes.indexOf('\n');
+    if (end < 0 && got > bound) {
+        error = u"The first line of the password file is longer than %1 bytes."_s.arg(bound);
+        return std::nullopt;
+    }
+    QByteArray line = end < 0 ? bytes : bytes.left(end);
+    while (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+// The stored password of exactly this server and user name: the first history entry's, else
+// the current account's when it is this one.
+std::optional<QByteArray> storedPasswordOf(
+    const HeadlessCheck::StoredAccounts &stored, const QString &server, const QString &user)
+{
+    for (const MailCheck::Account &entry : stored.history) {
+        if (entry.server == server && entry.user == user)
+            return entry.password;
+    }
+    if (stored.current.server == server && stored.current.user == user)
+        return stored.current.password;
+    return std::nullopt;
 }
 
 } // namespace
@@ -61,17 +149,15 @@ std::variant<HeadlessCheck::Options, int> HeadlessCheck::parse(const QStringList
         return Success;
     }
     if (!parser.isSet(checkOnce) || !parser.positionalArguments().isEmpty()) {
-        printLine(stderr,
-            u"Usage: vantro [--check-once [--json] [--timeout S] [--server HOST[:PORT]] [--user NAME] "
-            "[--password-file FILE] [--ca-file FILE]]"_s);
+        printLine(stderr, usage());
         return UsageError;
     }
     Options options;
     options.json = parser.isSet(json);
     bool ok = false;
     options.timeoutSeconds = parser.value(timeout).toInt(&ok);
-    if (!ok || options.timeoutSeconds <= 0) {
-        printLine(stderr, u"--timeout needs a whole number of seconds above 0."_s);
+    if (!ok || options.timeoutSeconds <= 0 || options.timeoutSeconds > MaxTimeoutSeconds) {
+        printLine(stderr, u"--timeout needs a whole number of seconds from 1 to %1."_s.arg(MaxTimeoutSeconds));
         return UsageError;
     }
     if (parser.isSet(server))
@@ -85,24 +171,39 @@ std::variant<HeadlessCheck::Options, int> HeadlessCheck::parse(const QStringList
     return options;
 }
 
-int HeadlessCheck::run(const Options &options, const AccountLoader &storedAccount, SocketControl &socket,
+QString HeadlessCheck::usage()
+{
+    return u"Usage: vantro [--check-once [--json] [--timeout S] [--server HOST[:PORT]] [--user NAME] "
+           "[--password-file FILE]]"_s;
+}
+
+int HeadlessCheck::run(const Options &options, const AccountLoader &storedAccounts, SocketControl &socket,
     SessionLog *log, std::FILE *out, std::FILE *err)
 {
-    MailCheck::Account account = storedAccount();
+    const StoredAccounts stored = storedAccounts();
+    MailCheck::Account account = stored.current;
     if (options.server)
         account.server = *options.server;
     if (options.user)
         account.user = *options.user;
     if (options.passwordFile) {
-        QFile file(*options.passwordFile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            printLine(err, u"Cannot read the password file: "_s + file.errorString());
+        QString error;
+        const std::optional<QByteArray> password = readPasswordFile(*options.passwordFile, error);
+        if (!password) {
+            printLine(err, error);
             return UsageError;
         }
-        QByteArray line = file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        account.password = line;
+        account.password = *password;
+    } else if (options.server || options.user) {
+        // The stored account's password must never reach another server or user name.
+        const std::optional<QByteArray> password = storedPasswordOf(stored, account.server, account.user);
+        if (!password) {
+            printLine(err,
+                u"No password is stored for user \"%1\" at \"%2\"; give it with --password-file FILE."_s.arg(
+                    account.user, account.server));
+            return UsageError;
+        }
+        account.password = *password;
     }
 
     HeaderList rows;

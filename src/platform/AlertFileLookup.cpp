@@ -24,7 +24,6 @@ QString locateAlertFile(const QString &fileName)
         folders.append(QStandardPaths::standardLocations(QStandardPaths::AppDataLocation));
         folders.append(programFolder + u"/../share/vantro"_s);
     }
-    folders.append(QDir::currentPath());
 
     for (const QString &folder : std::as_const(folders)) {
         const QFileInfo candidate(QDir(folder), fileName);

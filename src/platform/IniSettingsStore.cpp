@@ -58,6 +58,17 @@ QMap<QString, QVariant> readSettings(const QString &path)
     return values;
 }
 
+// Looked at without opening it: opening a FIFO blocks until a writer comes.
+QString unusableFileProblem(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists() || (file.isFile() && file.isReadable()))
+        return {};
+    return u"The settings file \"%1\" is not a regular file Vantro can read. It is left as it is: "
+           "no settings are read from it, and this session's settings cannot be saved."_s
+        .arg(path);
+}
+
 } // namespace
 
 IniSettingsStore::IniSettingsStore(const QString &application)
@@ -68,8 +79,11 @@ IniSettingsStore::IniSettingsStore(const QString &application)
 IniSettingsStore::IniSettingsStore(const QString &filePath, const QString &application)
     : m_fileName(QFileInfo(filePath).absoluteFilePath())
     , m_application(application)
-    , m_values(readSettings(m_fileName))
+    , m_problem(unusableFileProblem(m_fileName))
 {
+    if (!m_problem.isEmpty())
+        return;
+    m_values = readSettings(m_fileName);
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
         const qsizetype slash = it.key().lastIndexOf(u'/');
         if (slash < 0)
@@ -109,6 +123,8 @@ void IniSettingsStore::write(
         found = m_keys.insert(id, spelling + u'/' + key);
     }
     m_values.insert(*found, value);
+    m_written.insert(*found);
+    m_removed.remove(*found);
     m_changed = true;
 }
 
@@ -122,6 +138,8 @@ void IniSettingsStore::remove(const QString &application, const QString &section
     if (found == m_keys.constEnd())
         return;
     m_values.remove(*found);
+    m_written.remove(*found);
+    m_removed.insert(*found);
     m_keys.erase(found);
     m_changed = true;
 }
@@ -142,6 +160,8 @@ QStringList IniSettingsStore::keys(const QString &application, const QString &se
 
 bool IniSettingsStore::sync()
 {
+    if (!m_problem.isEmpty())
+        return false;
     if (m_changed && writeFile())
         m_changed = false;
     return !m_changed && !m_refusedWrite;
@@ -183,8 +203,16 @@ bool IniSettingsStore::writeFile() const
     if (::link(QFile::encodeName(newName).constData(), QFile::encodeName(checkName).constData()) != 0
         && !QFile::copy(newName, checkName))
         return false;
-    if (readSettings(checkName) != m_values)
-        return false;
+    const QMap<QString, QVariant> readBack = readSettings(checkName);
+    for (const QString &key : m_written) {
+        const auto found = readBack.constFind(key);
+        if (found == readBack.constEnd() || *found != m_values.value(key))
+            return false;
+    }
+    for (const QString &key : m_removed) {
+        if (readBack.contains(key))
+            return false;
+    }
 
     if (std::rename(QFile::encodeName(newName).constData(), QFile::encodeName(m_fileName).constData()) != 0)
         return false;

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QVariant>
 
 // One file holds the settings of one application; a section is an INI group. The file is
@@ -13,7 +14,13 @@
 //
 // Values are always texts: a hand-written value with commas, which QSettings reads as a
 // list, is joined back with ", " (blanks the user wrote around its commas are not kept).
-// Keys nobody reads or writes stay in the file as they were.
+// Keys nobody reads or writes stay in the file as QSettings read them; whatever they hold
+// (a key without a name, a stored NaN, garbage), only the keys written here decide whether
+// a save succeeded.
+//
+// A settings path that exists but is no regular file we can read (a FIFO, a device, a
+// folder) is neither read nor written: opening a FIFO would hang the start, and replacing it
+// would destroy what the user put there.
 class IniSettingsStore final : public SettingsStore {
 public:
     // The user's file for the application.
@@ -30,9 +37,11 @@ public:
     // A removal for another application is refused as a write is.
     void remove(const QString &application, const QString &section, const QString &key) override;
     QStringList keys(const QString &application, const QString &section) override;
-    // Writes a new file beside the old one, owner-only, reads it back, and only when it
-    // holds every value puts it in the old one's place (one rename). Otherwise the old
-    // file stays as it was and the result is false.
+    QString problem() const override { return m_problem; }
+    // Writes a new file beside the old one, owner-only, reads it back, and only when every
+    // key written here reads back as written (and every removed one is gone) puts it in the
+    // old one's place (one rename). Otherwise the old file stays as it was and the result is
+    // false.
     bool sync() override;
 
     QString fileName() const { return m_fileName; }
@@ -48,6 +57,10 @@ private:
     // QSettings itself matches names exactly.
     QHash<QString, QString> m_sections;
     QHash<QString, QString> m_keys;
+    // The QSettings paths written and removed through this store: what the read-back checks.
+    QSet<QString> m_written;
+    QSet<QString> m_removed;
+    QString m_problem;
     bool m_changed = false;
     bool m_refusedWrite = false;
 };

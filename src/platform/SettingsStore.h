@@ -22,6 +22,10 @@ public:
     virtual void remove(const QString &application, const QString &section, const QString &key) = 0;
     // The keys of a section, spelled as stored.
     virtual QStringList keys(const QString &application, const QString &section) = 0;
+    // Why the store can be neither read nor written (a settings path that is no regular
+    // file), as a text for the user; empty when it is usable. Reads of an unusable store give
+    // the defaults, and sync() fails without touching it.
+    virtual QString problem() const { return {}; }
     // Finishes writing: true once every value written so far is safely stored. On false
     // the previous contents of the store are still whole; tell the user.
     [[nodiscard]] virtual bool sync() = 0;

@@ -11,6 +11,8 @@ namespace {
 // The write end of the pipe the handler writes to; a signal handler cannot reach an object.
 int signalPipe[2] = { -1, -1 };
 
+constexpr int HandledSignals[] = { SIGTERM, SIGINT, SIGHUP };
+
 void onSignal(int signalNumber)
 {
     const char byte = char(signalNumber);
@@ -33,14 +35,14 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signalNumber : HandledSignals)
+        ::sigaction(signalNumber, &action, nullptr);
 }
 
 TerminationSignals::~TerminationSignals()
 {
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signalNumber : HandledSignals)
+        ::sigaction(signalNumber, &action, nullptr);
 }

@@ -1,5 +1,6 @@
-// SIGTERM and SIGINT turned into a Qt signal on the UI thread, so the program can end through
-// its normal unload (a signal handler itself may do almost nothing).
+// SIGTERM, SIGINT and SIGHUP (the end of a login session) turned into a Qt signal on the UI
+// thread, so the program can end through its normal unload (a signal handler itself may do
+// almost nothing).
 #pragma once
 
 #include <QObject>

@@ -21,7 +21,7 @@ QList<Entry> entries(const AccountHistory &h)
 {
     QList<Entry> out;
     for (qsizetype i = 0; i < h.serverCount(); ++i)
-        out.append({ h.server(i), h.userName(i), h.password(i), h.rememberedCount(i) });
+        out.append({ h.server(i), h.userName(i), h.password(i).bytes(), h.rememberedCount(i) });
     return out;
 }
 
@@ -103,12 +103,12 @@ private slots:
         AccountHistory h;
         h.restore({ u"A"_s, u"B"_s, u"C"_s }, { u"bob"_s }, { "1"_ba, "2"_ba });
         QCOMPARE(h.userName(2), QString());
-        QCOMPARE(h.password(2), QByteArray());
+        QCOMPARE(h.password(2), AccountPassword());
         QCOMPARE(h.findForRemoval(u"C"_s, QString()), 2);
         h.removeAt(1);
         QCOMPARE(h.servers(), (QStringList { u"A"_s, u"C"_s }));
         QCOMPARE(h.userNames(), QStringList { u"bob"_s });
-        QCOMPARE(h.passwords(), QList<QByteArray> { "1"_ba });
+        QCOMPARE(h.passwords(), QList<AccountPassword> { "1"_ba });
     }
 
     void completion_data()

@@ -231,6 +231,46 @@ private slots:
         QCOMPARE(crypt.DecryptPass(u"00ab1F2e3c4d"_s), std::optional(QByteArray()));
         QCOMPARE(prompts.texts(), QStringList { u"decrypt failed 00AB1F2E3C4D "_s });
     }
+
+    // For the accounts, every form that does not decrypt is kept as stored, and written back
+    // as it was; only a refusal by the cipher is named for the message.
+    void storedFormsForTheAccounts_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("readable") << u"A2F337EF99E70EF5D09DECA481B0E02B"_s << false << QString();
+        QTest::newRow("nothing stored") << QString() << false << QString();
+        QTest::newRow("odd length") << u"A2F"_s << true << QString();
+        QTest::newRow("refused by the cipher") << u"00ab1F2e3c4d"_s << true << u"00AB1F2E3C4D"_s;
+        QTest::newRow("another key, no sentinel") << u"BAEC74E363EDC03E"_s << true << QString();
+    }
+    void storedFormsForTheAccounts()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, kept);
+        QFETCH(QString, refused);
+        DesCipher cipher;
+        RecordingPrompts prompts;
+        PasswordCrypt crypt(cipher, prompts);
+        crypt.setKeyText(DefaultKey);
+        const PasswordCrypt::Decrypted decrypted = crypt.decryptStored(stored);
+        QCOMPARE(decrypted.password.isKept(), kept);
+        QCOMPARE(decrypted.refused, refused);
+        QVERIFY(prompts.shown.isEmpty());
+        if (kept)
+            QCOMPARE(crypt.storedForm(decrypted.password), stored);
+        else
+            QCOMPARE(crypt.DecryptPass(crypt.storedForm(decrypted.password)), std::optional(decrypted.password.bytes()));
+    }
+
+    void oneMessageForManyRefusals()
+    {
+        QCOMPARE(PasswordCrypt::decryptFailedText({ u"00AB"_s }), u"decrypt failed 00AB "_s);
+        QCOMPARE(PasswordCrypt::decryptFailedText({ u"00AB"_s, u"11"_s, u"22"_s }),
+            u"decrypt failed 00AB \n(and 2 more stored passwords that could not be decrypted)"_s);
+        QCOMPARE(PasswordCrypt::decryptFailedText({}), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPasswordCrypt)

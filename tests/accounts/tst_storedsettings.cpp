@@ -58,6 +58,8 @@ StoredSettings threeAccounts()
 
 } // namespace
 
+Q_DECLARE_METATYPE(AccountPassword)
+
 class TestStoredSettings : public QObject {
     Q_OBJECT
 private slots:
@@ -113,7 +115,7 @@ private slots:
         const StoredSettings s = StoredSettings::load(store, c.crypt);
         QCOMPARE(s.server, u"pop.example.com"_s);
         QCOMPARE(s.user, u"UserName"_s);
-        QCOMPARE(s.pass, std::optional(QByteArray()));
+        QCOMPARE(s.pass, AccountPassword());
         QCOMPARE(s.interval, u"5"_s);
         QCOMPARE(s.soundFile, u"EMail1.wav"_s);
         QCOMPARE(s.startMinimized, std::optional(0));
@@ -147,7 +149,7 @@ private slots:
     }
 
     // Each list gets the entries its own size gives; a missing item is an empty entry; a
-    // form that cannot be decrypted an empty password; nothing is repaired.
+    // form that cannot be decrypted is kept as it is; nothing is repaired, nobody is told.
     void listsAreReadAsStored()
     {
         RecordingSettingsStore store;
@@ -167,23 +169,44 @@ private slots:
         const StoredSettings s = StoredSettings::load(store, c.crypt);
         QCOMPARE(s.serverList, QStringList { u"a"_s });
         QCOMPARE(s.nameList, (QStringList { u"bob"_s, QString(), u"cy"_s }));
-        QCOMPARE(s.passList, (QList<QByteArray> { "pw"_ba, QByteArray(), QByteArray() }));
-        QCOMPARE(c.prompts.texts(), QStringList { u"decrypt failed 0123456789ABCDEF "_s });
+        QCOMPARE(s.passList,
+            (QList<AccountPassword> {
+                "pw"_ba, AccountPassword::kept(u"0123456789ABCDEF"_s), AccountPassword::kept(u"ABC"_s) }));
+        QCOMPARE(s.decryptRefused, QStringList { u"0123456789ABCDEF"_s });
+        QVERIFY(c.prompts.shown.isEmpty()); // the window shows one box for all of them
+    }
+
+    // Forms that cannot be decrypted are written back exactly as they were read.
+    void keptFormsAreWrittenBack()
+    {
+        RecordingSettingsStore store;
+        Crypt c;
+        c.crypt.setKeyText(PasswordCrypt::defaultPassKeyText());
+        StoredSettings s;
+        s.pass = AccountPassword::kept(u"BAEC74E363EDC03E"_s);
+        s.serverList = { u"a"_s, u"b"_s };
+        s.nameList = { u"x"_s, u"y"_s };
+        s.passList = { AccountPassword::kept(u"abc"_s), "pw"_ba };
+        QVERIFY(StoredSettings::save(store, c.crypt, s));
+        QCOMPARE(store.values.value(u"Pass"_s), u"BAEC74E363EDC03E"_s);
+        QCOMPARE(store.values.value(u"PassList 0"_s), u"abc"_s);
+        QCOMPARE(c.crypt.DecryptPass(store.values.value(u"PassList 1"_s)), std::optional("pw"_ba));
     }
 
     void currentPassword_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<std::optional<QByteArray>>("pass");
-        QTest::newRow("stored") << u"A2F337EF99E70EF5D09DECA481B0E02B"_s << std::optional("Secret-42"_ba);
-        // Written under the key text "1,2,3": no sentinel under ours, the field keeps its text.
-        QTest::newRow("no value") << u"BAEC74E363EDC03E"_s << std::optional<QByteArray>();
-        QTest::newRow("odd") << u"A2F"_s << std::optional(QByteArray());
+        QTest::addColumn<AccountPassword>("pass");
+        QTest::newRow("stored") << u"A2F337EF99E70EF5D09DECA481B0E02B"_s << AccountPassword("Secret-42"_ba);
+        // Written under the key text "1,2,3": no sentinel under ours; kept as stored.
+        QTest::newRow("no sentinel") << u"BAEC74E363EDC03E"_s << AccountPassword::kept(u"BAEC74E363EDC03E"_s);
+        QTest::newRow("odd") << u"A2F"_s << AccountPassword::kept(u"A2F"_s);
+        QTest::newRow("nothing stored") << QString() << AccountPassword();
     }
     void currentPassword()
     {
         QFETCH(QString, stored);
-        QFETCH(std::optional<QByteArray>, pass);
+        QFETCH(AccountPassword, pass);
         RecordingSettingsStore store;
         store.values = { { u"Pass"_s, stored } };
         Crypt c;
@@ -195,7 +218,7 @@ private slots:
         RecordingSettingsStore store;
         store.values = { { u"PassKeyText"_s, u"1,2,3"_s }, { u"Pass"_s, u"BAEC74E363EDC03E"_s } };
         Crypt c;
-        QCOMPARE(StoredSettings::load(store, c.crypt).pass, std::optional("133"_ba));
+        QCOMPARE(StoredSettings::load(store, c.crypt).pass, AccountPassword("133"_ba));
     }
 
     void startMinimized_data()

@@ -61,11 +61,21 @@ struct MainWindowRig {
             QStringLiteral("Vantro"), QStringLiteral("Startup"), key, QStringLiteral("<missing>"));
     }
 
-    VantroMain &open()
+    // The doubles and a settings store freshly read from the file.
+    MainServices services()
     {
         settings = std::make_unique<IniSettingsStore>(iniPath, QStringLiteral("Vantro"));
-        main = std::make_unique<VantroMain>(
-            MainServices { socket, prompts, *settings, trayShell, player, nullptr, shell });
+        return MainServices { socket, prompts, *settings, trayShell, player, nullptr, shell };
+    }
+    QByteArray fileBytes() const
+    {
+        QFile file(iniPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    VantroMain &open()
+    {
+        main = std::make_unique<VantroMain>(services());
         main->load();
         return *main;
     }

@@ -2,6 +2,7 @@
 // combo box, picking from its list, removing the shown account.
 #include "app/AccountFields.h"
 #include "accounts/AccountHistory.h"
+#include "accounts/AccountPassword.h"
 #include "support/RecordingPrompts.h"
 
 #include <QAbstractItemView>
@@ -238,6 +239,58 @@ private slots:
             QCOMPARE(w.prompts.shown.at(1).icon, Prompts::Icon::Information);
         QCOMPARE(w.accounts.serverCount(), history.size());
         QCOMPARE(w.shown(), (QStringList { u"A"_s, u"ann"_s, QString() }));
+    }
+
+    // What the field shows gives back exactly the bytes it was shown from, and a typed text
+    // gives the user name's bytes: Latin-1 while it fits, UTF-8 beyond.
+    void passwordBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Latin-1") << "b\xe9-pass"_ba << u"b\u00e9-pass"_s;
+        QTest::newRow("beyond Latin-1 as UTF-8") << "\xd0\xbf\xd0\xb0\xd1\x80\xe2\x82\xac"_ba << u"\u043f\u0430\u0440\u20ac"_s;
+        QTest::newRow("UTF-8 of Latin-1 letters stays bytes") << "\xc3\xa4"_ba << u"\u00c3\u00a4"_s;
+        QTest::newRow("not UTF-8") << "\xff\xfe\xd0"_ba << u"\u00ff\u00fe\u00d0"_s;
+        QTest::newRow("mixed Latin-1 and beyond") << "\xc3\xa9\xe2\x82\xac"_ba << u"\u00e9\u20ac"_s;
+    }
+    void passwordBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        Window w({});
+        QVERIFY(w.ready);
+        w.fields->setPassword(bytes);
+        QCOMPARE(w.password->text(), shown);
+        QCOMPARE(w.fields->password(), bytes);
+
+        w.password->clear();
+        w.password->insert(shown); // as an input method would
+
+        QCOMPARE(w.fields->password(), bytes);
+        QCOMPARE(w.fields->storedPassword(), AccountPassword(bytes));
+    }
+
+    // A stored form that could not be decrypted stays the stored one until the user types a
+    // password; the field itself is empty and sends nothing.
+    void keptPasswordUntilTyped()
+    {
+        Window w({});
+        QVERIFY(w.ready);
+        const AccountPassword kept = AccountPassword::kept(u"0123456789ABCDEF"_s);
+        w.fields->setPassword(kept);
+        QCOMPARE(w.password->text(), QString());
+        QCOMPARE(w.fields->password(), QByteArray());
+        QCOMPARE(w.fields->storedPassword(), kept);
+        w.fields->setServerText(u"elsewhere"_s); // other fields do not touch it
+        QCOMPARE(w.fields->storedPassword(), kept);
+
+        w.password->setFocus();
+        QTest::keyClicks(w.password, u"new"_s);
+        QCOMPARE(w.fields->storedPassword(), AccountPassword("new"_ba));
+        QTest::keyClick(w.password, Qt::Key_Backspace);
+        QTest::keyClick(w.password, Qt::Key_Backspace);
+        QTest::keyClick(w.password, Qt::Key_Backspace);
+        QCOMPARE(w.fields->storedPassword(), AccountPassword()); // an empty password, typed
     }
 };
 

@@ -1,5 +1,6 @@
-// The program as a whole: settings survive a normal end, the end by SIGTERM, and a restart in
-// the headless mode that checks with the password stored by the window.
+// The program as a whole: its command line, settings that survive a normal end and the end by
+// SIGTERM, and restarts of the window and of the headless mode that check with the password
+// stored by the window.
 #include "about/ProgramInfo.h"
 #include "app/MainWindowControls.h"
 #include "app/MainWindowRig.h"
@@ -35,24 +36,37 @@ private slots:
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("display");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("output"); // expected in standard output or error
-        QTest::newRow("version") << QStringList { u"--version"_s } << 0 << ProgramInfo::versionText().toUtf8() + '\n';
-        QTest::newRow("unknown option") << QStringList { u"--check-once"_s, u"--bogus"_s } << 2
+        QTest::newRow("version") << QStringList { u"--version"_s } << false << 0
+                                 << ProgramInfo::versionText().toUtf8() + '\n';
+        QTest::newRow("unknown option") << QStringList { u"--check-once"_s, u"--bogus"_s } << false << 2
                                         << QByteArray("Unknown option 'bogus'.");
-        QTest::newRow("bad time-out") << QStringList { u"--check-once"_s, u"--timeout"_s, u"soon"_s } << 2
-                                      << QByteArray("--timeout");
-        QTest::newRow("nothing stored yet") << QStringList { u"--check-once"_s } << 1
+        QTest::newRow("unknown option for the window, no display")
+            << QStringList { u"--bogus"_s } << false << 2 << QByteArray("Unknown option 'bogus'.");
+        QTest::newRow("unknown option for the window, with a display")
+            << QStringList { u"--bogus"_s } << true << 2 << QByteArray("Unknown option 'bogus'.");
+        QTest::newRow("an option of the check alone") << QStringList { u"--json"_s } << false << 2
+                                                      << QByteArray("--json needs --check-once.");
+        QTest::newRow("bad time-out") << QStringList { u"--check-once"_s, u"--timeout"_s, u"soon"_s } << false
+                                      << 2 << QByteArray("--timeout");
+        QTest::newRow("time-out beyond the timer") << QStringList { u"--check-once"_s, u"--timeout"_s, u"2147484"_s }
+                                                   << false << 2 << QByteArray("from 1 to 2147483");
+        QTest::newRow("longest time-out") << QStringList { u"--check-once"_s, u"--timeout"_s, u"2147483"_s }
+                                          << false << 1 << QByteArray("Password Not Entered!");
+        QTest::newRow("nothing stored yet") << QStringList { u"--check-once"_s } << false << 1
                                             << QByteArray("Password Not Entered!");
     }
     void commandLine()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(bool, display);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, output);
         QTemporaryDir home;
         QProcess vantro;
-        vantro.setProcessEnvironment(environment(home.path(), false));
+        vantro.setProcessEnvironment(environment(home.path(), display));
         vantro.start(QStringLiteral(VANTRO_BINARY), arguments);
         QVERIFY(vantro.waitForFinished(20000));
         QCOMPARE(vantro.exitCode(), exitCode);
@@ -61,8 +75,19 @@ private slots:
         QVERIFY(!QFile::exists(home.filePath(u"Vantro/Vantro.ini"_s))); // never writes the settings
     }
 
+    // Qt's own options still reach the window.
+    void sigtermEndsThroughTheUnload_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("display");
+        QTest::newRow("display from the environment") << QStringList() << true;
+        QTest::newRow("-platform offscreen, no display") << QStringList { u"-platform"_s, u"offscreen"_s } << false;
+        QTest::newRow("-style=Fusion") << QStringList { u"-style=Fusion"_s } << true;
+    }
     void sigtermEndsThroughTheUnload()
     {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, display);
         // A loaded program in the middle of a check: the server has its user name and holds.
         ScriptedServer server;
         server.addScript(u"S: +OK ready\nC: USER bob\nH\n"_s);
@@ -74,8 +99,8 @@ private slots:
                                    { u"Pass"_s, MainWindowRig::storedPassword("pw") },
                                    { u"Interval"_s, u"7"_s } });
         QProcess vantro;
-        vantro.setProcessEnvironment(environment(home.path(), true)); // offscreen, from the test's settings
-        vantro.start(QStringLiteral(VANTRO_BINARY), {});
+        vantro.setProcessEnvironment(environment(home.path(), display));
+        vantro.start(QStringLiteral(VANTRO_BINARY), arguments);
         QVERIFY(vantro.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(server.receivedLines(0).contains("USER bob"), 20000);
 
@@ -91,10 +116,22 @@ private slots:
         QCOMPARE(written.read(u"Vantro"_s, u"Startup"_s, u"ServerListSize"_s, u"<missing>"_s), u" 0"_s);
     }
 
-    void accountTypedInTheWindowServesTheHeadlessMode()
+    // The bytes a typed password gives are the bytes checked again after a restart, by the
+    // window and by the headless mode.
+    void accountTypedInTheWindowServesARestart_data()
     {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("bytes"); // as the server has it
+        QTest::newRow("Latin-1 and a blank") << QString::fromLatin1("p\xe4ss w\xf6rd") << "p\xe4ss w\xf6rd"_ba;
+        QTest::newRow("beyond Latin-1") << u"p\u00e4ss \u043f\u0430\u0440\u20ac"_s
+                                        << "p\xc3\xa4ss \xd0\xbf\xd0\xb0\xd1\x80\xe2\x82\xac"_ba;
+    }
+    void accountTypedInTheWindowServesARestart()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, bytes);
         DovecotServer dovecot;
-        dovecot.addUser(u"carol"_s, "p\xe4ss w\xf6rd"); // Latin-1 bytes and a blank
+        dovecot.addUser(u"carol"_s, bytes);
         QString error;
         QVERIFY2(dovecot.start(&error), qPrintable(error));
         QVERIFY(dovecot.deliver(u"carol"_s, "From: a@example.org\r\nSubject: one\r\n\r\nx\r\n"));
@@ -117,8 +154,24 @@ private slots:
             QTest::keyClicks(ui.Cmb_Server->lineEdit(), server);
             ui.Cmb_Name->lineEdit()->selectAll();
             QTest::keyClicks(ui.Cmb_Name->lineEdit(), u"carol"_s);
-            ui.Txt_Pass->insert(QString::fromLatin1("p\xe4ss w\xf6rd"));
+            ui.Txt_Pass->insert(password); // as an input method would
             QTest::mouseClick(ui.Butn_Check, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(ui.Txt_lastStatus->text(), u" 2 New Message(s),  2 Total."_s, 15000);
+            QVERIFY(prompts.shown.isEmpty());
+            main.close();
+        }
+        {
+            // The window again, from the stored settings: its first check starts at load.
+            TcpSocketControl socket;
+            RecordingPrompts prompts;
+            RecordingTrayShell trayShell;
+            RecordingMediaPlayer player;
+            RecordingShellOpener shell;
+            IniSettingsStore settings(home.filePath(u"Vantro/Vantro.ini"_s), u"Vantro"_s);
+            VantroMain main(MainServices { socket, prompts, settings, trayShell, player, nullptr, shell });
+            main.load();
+            const MainWindowControls ui(main);
+            QCOMPARE(ui.Txt_Pass->text(), password);
             QTRY_COMPARE_WITH_TIMEOUT(ui.Txt_lastStatus->text(), u" 2 New Message(s),  2 Total."_s, 15000);
             QVERIFY(prompts.shown.isEmpty());
             main.close();

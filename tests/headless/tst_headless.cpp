@@ -2,6 +2,7 @@
 #include "check/SessionLog.h"
 #include "fixtures/ScriptedServer.h"
 #include "headers/HeaderList.h"
+#include "headless/HeadlessCheck.h"
 #include "headless/HeadlessOutput.h"
 #include "headless/HeadlessRun.h"
 #include "platform/TcpSocketControl.h"
@@ -11,6 +12,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +36,68 @@ S: -ERR
 C: LIST
 S: -ERR
 )"_s;
+
+const QString acceptAnyPassword = uR"(S: +OK ready
+C: USER bob
+S: +OK
+C: pass ******
+S: +OK
+C: stat 
+S: +OK 0 0
+C: quit
+)"_s;
+
+// Standard error of a run, as the user would read it.
+struct Captured {
+    std::FILE *file = std::tmpfile();
+    ~Captured() { std::fclose(file); }
+    QByteArray text() const
+    {
+        std::fflush(file);
+        std::rewind(file);
+        QByteArray out;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            out.append(buffer, qsizetype(n));
+        return out;
+    }
+};
+
+// The headless check as the command line runs it, against the scripted server, with a stored
+// current account on another server and a history; "HERE" in an option is the server's address.
+struct CommandRig {
+    ScriptedServer server;
+    TcpSocketControl socket;
+    QTemporaryDir dir;
+    Captured out;
+    Captured err;
+
+    int run(HeadlessCheck::Options options)
+    {
+        server.addScript(acceptAnyPassword);
+        if (!server.listen())
+            return -1;
+        const QString here = u"127.0.0.1:"_s + QString::number(server.port());
+        if (options.server)
+            options.server->replace(u"HERE"_s, here);
+        const auto stored = [here] {
+            HeadlessCheck::StoredAccounts accounts;
+            accounts.current = { u"pop.stored.example"_s, u"alice"_s, "alice-pw"_ba };
+            accounts.history = { { u"pop.stored.example"_s, u"alice"_s, "alice-pw"_ba },
+                { here, u"bob"_s, "bob-pw"_ba } };
+            return accounts;
+        };
+        options.timeoutSeconds = 20;
+        return HeadlessCheck::run(options, stored, socket, nullptr, out.file, err.file);
+    }
+    QByteArray passLine() const
+    {
+        for (const QByteArray &line : server.receivedLines(0))
+            if (line.startsWith("pass "))
+                return line;
+        return {};
+    }
+};
 
 } // namespace
 
@@ -120,6 +186,111 @@ X
         QVERIFY(!result.outcome);
         QCOMPARE(HeadlessOutput::errorLines(result), QByteArray("The check did not end within 1 seconds.\n"));
         QCOMPARE(rig.socket.State(), qint16(SocketControl::sckClosed));
+    }
+
+    // The stored password goes only to its own account: with --server or --user, the history
+    // entry of that server and user gives it, or a password file must.
+    void passwordGoesOnlyToItsOwnAccount_data()
+    {
+        QTest::addColumn<QString>("server"); // empty: not given
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QByteArray>("passwordFile"); // its content; empty: not given
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("passLine"); // empty: no connection at all
+        QTest::newRow("history entry of --server and --user")
+            << u"HERE"_s << u"bob"_s << QByteArray() << 0 << "pass bob-pw"_ba;
+        QTest::newRow("--server alone: the stored user has no entry there")
+            << u"HERE"_s << QString() << QByteArray() << 2 << QByteArray();
+        QTest::newRow("--user alone: no entry at the stored server")
+            << QString() << u"bob"_s << QByteArray() << 2 << QByteArray();
+        QTest::newRow("password file") << u"HERE"_s << u"bob"_s << "file-pw\r\nsecond line\n"_ba << 0
+                                       << "pass file-pw"_ba;
+        QTest::newRow("long file, short first line")
+            << u"HERE"_s << u"bob"_s << "pw\n"_ba + QByteArray(1 << 20, 'x') << 0 << "pass pw"_ba;
+    }
+    void passwordGoesOnlyToItsOwnAccount()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QByteArray, passwordFile);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, passLine);
+        CommandRig rig;
+        HeadlessCheck::Options options;
+        if (!server.isEmpty())
+            options.server = server;
+        if (!user.isEmpty())
+            options.user = user;
+        if (!passwordFile.isEmpty()) {
+            QFile file(rig.dir.filePath(u"password"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(passwordFile);
+            options.passwordFile = file.fileName();
+        }
+        QCOMPARE(rig.run(options), exitCode);
+        QCOMPARE(rig.passLine(), passLine);
+        if (passLine.isEmpty()) {
+            QCOMPARE(rig.server.connectionCount(), 0);
+            QVERIFY2(rig.err.text().contains("--password-file"), rig.err.text().constData());
+        }
+    }
+
+    // Only a regular file is read, and only up to a bound: nothing may hold the start.
+    void passwordFileThatIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("endless device") << u"/dev/zero"_s << "must be a regular file"_ba;
+        QTest::newRow("FIFO without a writer") << u"fifo"_s << "must be a regular file"_ba;
+        QTest::newRow("folder") << u"folder"_s << "must be a regular file"_ba;
+        QTest::newRow("first line beyond the bound") << u"long"_s << "longer than 65536 bytes"_ba;
+        QTest::newRow("missing") << u"missing"_s << "Cannot read the password file"_ba;
+    }
+    void passwordFileThatIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, error);
+        CommandRig rig;
+        QString path = rig.dir.filePath(kind);
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == u"folder")
+            QVERIFY(QDir(rig.dir.path()).mkdir(kind));
+        else if (kind == u"long") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(HeadlessCheck::MaxPasswordFileBytes + 1, 'x'));
+        } else if (kind.startsWith(u'/'))
+            path = kind;
+        HeadlessCheck::Options options;
+        options.server = u"HERE"_s;
+        options.user = u"bob"_s;
+        options.passwordFile = path;
+        QCOMPARE(rig.run(options), int(HeadlessCheck::UsageError));
+        QVERIFY2(rig.err.text().contains(error), rig.err.text().constData());
+        QCOMPARE(rig.server.connectionCount(), 0);
+    }
+
+    void timeoutBounds_data()
+    {
+        QTest::addColumn<QString>("timeout");
+        QTest::addColumn<int>("seconds"); // 0: a usage error
+        QTest::newRow("one second") << u"1"_s << 1;
+        QTest::newRow("longest the timer takes") << u"2147483"_s << 2147483;
+        QTest::newRow("one more") << u"2147484"_s << 0;
+        QTest::newRow("beyond an int") << u"99999999999"_s << 0;
+        QTest::newRow("zero") << u"0"_s << 0;
+        QTest::newRow("negative") << u"-5"_s << 0;
+    }
+    void timeoutBounds()
+    {
+        QFETCH(QString, timeout);
+        QFETCH(int, seconds);
+        const auto parsed = HeadlessCheck::parse({ u"--check-once"_s, u"--timeout"_s, timeout });
+        if (seconds == 0)
+            QCOMPARE(std::get<int>(parsed), int(HeadlessCheck::UsageError));
+        else
+            QCOMPARE(std::get<HeadlessCheck::Options>(parsed).timeoutSeconds, seconds);
     }
 
     void sessionIsLogged()

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -169,6 +170,71 @@ private slots:
         QVERIFY(store.sync());
         QVERIFY(fileContent(path()).contains("Bytes=@ByteArray(xyz)\nList=a, b\n"));
         QCOMPARE(IniSettingsStore(path(), App).read(App, u"other"_s, u"bytes"_s, QString()), u"xyz"_s);
+    }
+
+    // One line the program did not write must not make every later save fail: only the keys
+    // written here are read back, and the others stay as QSettings read them.
+    void foreignLinesDoNotStopSaving_data()
+    {
+        QTest::addColumn<QByteArray>("foreign");
+        QTest::newRow("key without a name") << "[Startup]\n=x\n"_ba;
+        // A point holding a NaN, as QSettings itself writes one: never equal to itself.
+        QTest::newRow("stored NaN")
+            << "[Startup]\nSpot=@Variant(\\0\\0\\0\\x1a\\x7f\\xf8\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0)\n"_ba;
+        QTest::newRow("lone bracket") << "[Startup]\n[\nOld=1\n"_ba;
+    }
+    void foreignLinesDoNotStopSaving()
+    {
+        QFETCH(QByteArray, foreign);
+        writeFile(path(), foreign);
+        {
+            QFile keep(path());
+            QVERIFY(keep.open(QIODevice::Append));
+            keep.write("\n[Other]\nKeep=as it was\n");
+        }
+        for (const QString &server : { u"pop.first.example"_s, u"pop.second.example"_s }) {
+            IniSettingsStore store(path(), App);
+            store.write(App, Section, u"Server"_s, server);
+            store.remove(App, Section, u"Gone"_s);
+            QVERIFY(store.sync());
+            IniSettingsStore reread(path(), App);
+            QCOMPARE(reread.read(App, Section, u"Server"_s, QString()), server);
+            QCOMPARE(reread.read(App, u"Other"_s, u"Keep"_s, QString()), u"as it was"_s);
+        }
+    }
+
+    // Anything at the settings path but a regular file is neither opened (a FIFO would hang the
+    // start) nor replaced.
+    void notARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << u"fifo"_s;
+        QTest::newRow("folder") << u"folder"_s;
+        QTest::newRow("link to a FIFO") << u"link"_s;
+    }
+    void notARegularFile()
+    {
+        QFETCH(QString, kind);
+        const QString fifo = m_dir.filePath(u"pipe"_s);
+        if (kind == u"folder")
+            QVERIFY(QDir(m_dir.path()).mkdir(u"Vantro.ini"_s));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(kind == u"fifo" ? path() : fifo).constData(), 0600), 0);
+        if (kind == u"link")
+            QVERIFY(QFile::link(fifo, path()));
+        const QFileInfo before(path());
+
+        IniSettingsStore store(path(), App);
+        QVERIFY(store.problem().contains(path()));
+        QCOMPARE(store.read(App, Section, u"Server"_s, u"default"_s), u"default"_s);
+        store.write(App, Section, u"Server"_s, u"a"_s);
+        QVERIFY(!store.sync());
+        const QFileInfo after(path());
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isDir(), before.isDir());
+        QVERIFY(!after.isFile());
+        QFile::remove(fifo);
+        QDir(m_dir.path()).rmdir(u"Vantro.ini"_s);
     }
 
     void otherApplication()

@@ -130,7 +130,8 @@ void TestSoundAlert::bareNameIsLookedFor()
     QVERIFY(QDir::setCurrent(before));
 
     const QString root = QDir(work.path()).canonicalPath();
-    QCOMPARE(QFileInfo(inWorkingFolder).canonicalFilePath(), root + u"/chime-for-test.wav"_s);
+    // Whoever chose the working folder would choose the sound: a bare name is not looked for there.
+    QCOMPARE(inWorkingFolder, QString());
     QCOMPARE(QFileInfo(withFolder).canonicalFilePath(), root + u"/sub/other.wav"_s);
     QCOMPARE(QFileInfo(absolute).canonicalFilePath(), root + u"/sub/other.wav"_s);
     QCOMPARE(missing, QString());

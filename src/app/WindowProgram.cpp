@@ -1,0 +1,74 @@
+#include "app/WindowProgram.h"
+
+#include "app/ProgramLifetime.h"
+#include "platform/TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QSessionManager>
+
+WindowProgram::WindowProgram(const MainServices &services, std::function<void()> quit, QObject *parent)
+    : QObject(parent)
+    , m_quit(std::move(quit))
+    , m_termination(std::make_unique<TerminationSignals>())
+    , m_main(std::make_unique<VantroMain>(services))
+    , m_lifetime(std::make_unique<ProgramLifetime>([this] { quitOnce(); }))
+{
+    connect(m_termination.get(), &TerminationSignals::received, this, &WindowProgram::end);
+    // The main window may sit in the tray: the lifetime rule, not Qt's, decides when to end.
+    connect(m_main.get(), &VantroMain::unloaded, m_lifetime.get(), &ProgramLifetime::mainUnloaded,
+        Qt::QueuedConnection);
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { commitData(); });
+        // Any other way out of the event loop still goes through the unload.
+        connect(gui, &QCoreApplication::aboutToQuit, this, [this] { m_main->unload(); });
+        // Qt's own handling of a Quit event that comes before the event loop runs would close
+        // a start-up box and leave the program running; end() ends it in every case.
+        gui->installEventFilter(this);
+    }
+}
+
+bool WindowProgram::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        end();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+WindowProgram::~WindowProgram() = default;
+
+bool WindowProgram::start()
+{
+    m_main->load();
+    if (!m_ended && !m_main->isUnloaded())
+        QCoreApplication::processEvents();
+    if (m_ended || m_main->isUnloaded()) {
+        // Ended while starting: whatever ended it has unloaded the window; make sure it ends.
+        end();
+        return false;
+    }
+    m_main->showLoaded();
+    return true;
+}
+
+void WindowProgram::end()
+{
+    m_main->unload();
+    quitOnce();
+}
+
+void WindowProgram::commitData()
+{
+    m_main->saveSettings();
+}
+
+void WindowProgram::quitOnce()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_quit();
+}
