@@ -17,8 +17,9 @@ const QStringList QtOptionsWithEquals { u"style"_s, u"stylesheet"_s, u"qmljsdebu
 
 // Ours, as the headless parser knows them.
 const QStringList HeadlessStarters { u"--check-once"_s, u"--help"_s, u"-h"_s, u"--version"_s, u"-v"_s };
-const QStringList CheckOnceFlags { u"--json"_s };
-const QStringList CheckOnceWithValue { u"--timeout"_s, u"--server"_s, u"--user"_s, u"--password-file"_s };
+const QStringList CheckOnceFlags { u"--json"_s, u"--mark-seen"_s };
+const QStringList CheckOnceWithValue { u"--timeout"_s, u"--server"_s, u"--user"_s, u"--password-file"_s,
+    u"--ca-file"_s };
 
 } // namespace
 

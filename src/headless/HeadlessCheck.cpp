@@ -4,6 +4,7 @@
 #include "headers/HeaderList.h"
 #include "headless/HeadlessOutput.h"
 #include "headless/HeadlessRun.h"
+#include "headless/SeenIds.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -132,9 +133,11 @@ std::variant<HeadlessCheck::Options, int> HeadlessCheck::parse(const QStringList
     const QCommandLineOption passwordFile(
         u"password-file"_s, u"Read the password from the first line of FILE."_s, u"FILE"_s);
     const QCommandLineOption caFile(u"ca-file"_s, u"Also trust the PEM certificates in FILE as roots."_s, u"FILE"_s);
+    const QCommandLineOption markSeen(u"mark-seen"_s,
+        u"Remember the messages listed now as reported: the next run counts only later ones as new."_s);
     const QCommandLineOption help(QStringList { u"h"_s, u"help"_s }, u"Show this help."_s);
     const QCommandLineOption version(QStringList { u"v"_s, u"version"_s }, u"Show the version."_s);
-    parser.addOptions({ checkOnce, json, timeout, server, user, passwordFile, caFile, help, version });
+    parser.addOptions({ checkOnce, json, timeout, server, user, passwordFile, caFile, markSeen, help, version });
 
     if (!parser.parse(QStringList { u"vantro"_s } + arguments)) {
         printLine(stderr, parser.errorText());
@@ -168,13 +171,14 @@ std::variant<HeadlessCheck::Options, int> HeadlessCheck::parse(const QStringList
         options.passwordFile = parser.value(passwordFile);
     if (parser.isSet(caFile))
         options.caFile = parser.value(caFile);
+    options.markSeen = parser.isSet(markSeen);
     return options;
 }
 
 QString HeadlessCheck::usage()
 {
-    return u"Usage: vantro [--check-once [--json] [--timeout S] [--server HOST[:PORT]] [--user NAME] "
-           "[--password-file FILE]]"_s;
+    return u"Usage: vantro [--check-once [--json] [--timeout S] [--server SERVER] [--user NAME] "
+           "[--password-file FILE] [--ca-file FILE] [--mark-seen]]"_s;
 }
 
 int HeadlessCheck::run(const Options &options, const AccountLoader &storedAccounts, SocketControl &socket,
@@ -206,9 +210,15 @@ int HeadlessCheck::run(const Options &options, const AccountLoader &storedAccoun
         account.password = *password;
     }
 
+    // New is what this account's earlier runs did not report; with no such record, everything is.
+    const SeenIds seenIds(options.seenFolder.isEmpty() ? SeenIds::defaultFolder() : options.seenFolder,
+        account.server, account.user);
     HeaderList rows;
-    const HeadlessResult result = HeadlessRun::run(socket, account, rows, options.timeoutSeconds, log);
+    const HeadlessResult result
+        = HeadlessRun::run(socket, account, rows, options.timeoutSeconds, log, seenIds.load());
     write(err, HeadlessOutput::errorLines(result));
+    if (options.markSeen && result.completed() && !seenIds.save(result.ids))
+        printLine(err, u"The reported messages could not be remembered in %1."_s.arg(seenIds.path()));
     if (result.outcome)
         write(out, options.json ? HeadlessOutput::json(result, rows) : HeadlessOutput::text(result, rows));
     return result.completed() ? Success : Failure;

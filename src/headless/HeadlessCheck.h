@@ -31,6 +31,10 @@ public:
         std::optional<QString> passwordFile;
         // PEM certificates trusted as roots for this run, beside the system's.
         std::optional<QString> caFile;
+        // The messages listed now are remembered as reported, so the next run counts them as seen.
+        bool markSeen = false;
+        // Where the ids of reported messages are kept; SeenIds::defaultFolder() when empty.
+        QString seenFolder;
     };
     enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
 

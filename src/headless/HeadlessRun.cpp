@@ -9,12 +9,14 @@
 #include <limits>
 
 HeadlessResult HeadlessRun::run(SocketControl &socket, const MailCheck::Account &account, HeaderList &rows,
-    int timeoutSeconds, SessionLog *log)
+    int timeoutSeconds, SessionLog *log, const std::optional<QSet<QByteArray>> &seen)
 {
     HeadlessResult result;
     result.timeoutSeconds = timeoutSeconds;
     MailCheck check(socket, [&account] { return account; });
     check.setSessionLog(log);
+    if (seen)
+        check.setSeenIds(account, *seen);
     bindHeaderList(check, rows);
 
     QEventLoop loop;
@@ -39,6 +41,7 @@ HeadlessResult HeadlessRun::run(SocketControl &socket, const MailCheck::Account 
 
     QTimer::singleShot(0, &check, [&check] { check.StartCheck(); });
     loop.exec();
+    result.ids = check.lastIds();
     check.shutDown();
     return result;
 }

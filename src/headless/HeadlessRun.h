@@ -22,6 +22,8 @@ struct HeadlessResult {
     int total = 0;
     int fresh = 0; // with no ids seen before, every message present is new
     std::optional<CheckFailure> failure;
+    // The unique ids the server listed, when it did.
+    QSet<QByteArray> ids;
 
     bool completed() const { return outcome == MailCheck::Outcome::Completed; }
 };
@@ -30,6 +32,7 @@ class HeadlessRun {
 public:
     // Runs an event loop of its own until the check ends or timeoutSeconds have passed; the
     // socket is closed afterwards. A QCoreApplication must exist.
+    // seen: the ids already reported; only the others count as new.
     static HeadlessResult run(SocketControl &socket, const MailCheck::Account &account, HeaderList &rows,
-        int timeoutSeconds, SessionLog *log = nullptr);
+        int timeoutSeconds, SessionLog *log = nullptr, const std::optional<QSet<QByteArray>> &seen = std::nullopt);
 };

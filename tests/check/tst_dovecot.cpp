@@ -4,10 +4,14 @@
 #include "fixtures/DovecotServer.h"
 #include "platform/TcpSocketControl.h"
 
+#include "headers/ReportedSize.h"
+
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -144,6 +148,125 @@ private slots:
             QVERIFY2(err.contains("Bad Password for bob"), err.constData());
             QCOMPARE(result.value(u"status"_s).toString(), u"Bad Password for bob"_s);
         }
+    }
+
+    void pipelinedRowsEqualSequentialRows()
+    {
+        DovecotServer dovecot;
+        dovecot.addUser(u"eve"_s, "pw");
+        QString error;
+        QVERIFY2(dovecot.start(&error), qPrintable(error));
+        QByteArray longBody;
+        for (int i = 0; i < 340; ++i)
+            longBody += "line " + QByteArray::number(i) + "\r\n";
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(dovecot.deliver(u"eve"_s, message("n" + QByteArray::number(i) + "@example.org", "Message " + QByteArray::number(i),
+                                                     "Wed, 16 Dec 2026 08:00:00 +0100")
+                                                 + (i == 7 ? longBody : QByteArray())));
+        const MailCheck::Account account { dovecot.host() + u':' + QString::number(dovecot.port()), u"eve"_s, "pw" };
+
+        Rig sequential;
+        sequential.account = account;
+        MailCheck::Limits oneAtATime;
+        oneAtATime.pipelineCommands = 1;
+        sequential.check.setLimits(oneAtATime);
+        QVERIFY(sequential.runOnce());
+
+        Rig pipelined;
+        pipelined.account = account;
+        QVERIFY(pipelined.runOnce());
+        QCOMPARE(pipelined.probe.outcomes.constLast(), MailCheck::Outcome::Completed);
+        QCOMPARE(pipelined.probe.of(u"add"_s).size(), 40);
+        QCOMPARE(pipelined.probe.events, sequential.probe.events);
+        QCOMPARE(pipelined.probe.blocks, sequential.probe.blocks);
+        // Dovecot's TOP status line names no size: the listed size says whether the text is whole.
+        QVERIFY(pipelined.probe.sizes.at(7) > 0);
+        QVERIFY(isMessageTruncated(pipelined.probe.blocks.at(7), { pipelined.probe.sizes.at(7), false }));
+        QVERIFY(!isMessageTruncated(pipelined.probe.blocks.at(6), { pipelined.probe.sizes.at(6), false }));
+    }
+
+    void newMailByUniqueId()
+    {
+        DovecotServer dovecot;
+        dovecot.addUser(u"fay"_s, "pw");
+        QString error;
+        QVERIFY2(dovecot.start(&error), qPrintable(error));
+        QVERIFY(dovecot.deliver(u"fay"_s, message("a@example.org", "one", "Wed, 16 Dec 2026 08:00:00 +0100")));
+        QVERIFY(dovecot.deliver(u"fay"_s, message("b@example.org", "two", "Wed, 16 Dec 2026 08:01:00 +0100")));
+        Rig rig;
+        rig.account = { dovecot.host() + u':' + QString::number(dovecot.port()), u"fay"_s, "pw" };
+        QVERIFY(rig.runOnce());
+        QCOMPARE(rig.probe.last(u"counted"_s), u"2/2"_s); // first check of the run: all new
+        QVERIFY(rig.runOnce());
+        QCOMPARE(rig.probe.last(u"counted"_s), u"2/0"_s);
+
+        // Deleted on a phone, and a new one arrived: the count stays 2, yet one is new.
+        QVERIFY(deleteFirstMessage(dovecot, u"fay"_s, "pw"));
+        QVERIFY(dovecot.deliver(u"fay"_s, message("c@example.org", "three", "Wed, 16 Dec 2026 08:02:00 +0100")));
+        QVERIFY(rig.runOnce());
+        QCOMPARE(rig.probe.last(u"counted"_s), u"2/1"_s);
+        QCOMPARE(rig.probe.last(u"status"_s), u" 1 New Message(s),  2 Total."_s);
+    }
+
+    void headlessRemembersWhatItReported()
+    {
+        DovecotServer dovecot;
+        dovecot.addUser(u"gus"_s, "pw");
+        QString error;
+        QVERIFY2(dovecot.start(&error), qPrintable(error));
+        QVERIFY(dovecot.deliver(u"gus"_s, message("a@example.org", "one", "Wed, 16 Dec 2026 08:00:00 +0100")));
+        QVERIFY(dovecot.deliver(u"gus"_s, message("b@example.org", "two", "Wed, 16 Dec 2026 08:01:00 +0100")));
+        QTemporaryDir home;
+        QFile passwordFile(home.filePath(u"pw"_s));
+        QVERIFY(passwordFile.open(QIODevice::WriteOnly));
+        passwordFile.write("pw\n");
+        passwordFile.close();
+        auto run = [&](bool markSeen) {
+            QProcess vantro;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(u"DISPLAY"_s);
+            env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+            env.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
+            vantro.setProcessEnvironment(env);
+            QStringList arguments { u"--check-once"_s, u"--json"_s, u"--server"_s,
+                                    dovecot.host() + u':' + QString::number(dovecot.port()), u"--user"_s, u"gus"_s,
+                                    u"--password-file"_s, passwordFile.fileName() };
+            if (markSeen)
+                arguments << u"--mark-seen"_s;
+            vantro.start(QStringLiteral(VANTRO_BINARY), arguments);
+            if (!vantro.waitForFinished(30000) || vantro.exitCode() != 0)
+                return -1;
+            return QJsonDocument::fromJson(vantro.readAllStandardOutput()).object().value(u"new"_s).toInt(-1);
+        };
+        QCOMPARE(run(false), 2); // nothing remembered: all are new
+        QCOMPARE(run(false), 2); // still nothing remembered without --mark-seen
+        QCOMPARE(run(true), 2);
+        QCOMPARE(run(false), 0);
+        QVERIFY(dovecot.deliver(u"gus"_s, message("c@example.org", "three", "Wed, 16 Dec 2026 08:02:00 +0100")));
+        QCOMPARE(run(false), 1);
+        const QStringList seenFiles = QDir(home.filePath(u"cache/Vantro"_s)).entryList(QDir::Files);
+        QCOMPARE(seenFiles.size(), 1);
+        QCOMPARE(QFileInfo(home.filePath(u"cache/Vantro/"_s + seenFiles.constFirst())).permissions()
+                     & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+    }
+
+private:
+    // What a phone would do: delete message 1 in a session of its own.
+    static bool deleteFirstMessage(const DovecotServer &dovecot, const QString &user, const QByteArray &password)
+    {
+        QTcpSocket pop;
+        pop.connectToHost(dovecot.host(), dovecot.port());
+        auto command = [&](const QByteArray &line) {
+            if (!line.isEmpty())
+                pop.write(line + "\r\n");
+            QByteArray reply;
+            while (!reply.endsWith("\r\n") && pop.waitForReadyRead(5000))
+                reply += pop.readAll();
+            return reply.startsWith("+OK");
+        };
+        return pop.waitForConnected(5000) && command({}) && command("USER " + user.toLatin1())
+               && command("PASS " + password) && command("DELE 1") && command("QUIT");
     }
 };
 
