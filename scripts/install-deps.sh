@@ -12,6 +12,8 @@ packages=(
   dovecot-pop3d fingerd finger socat sox ffmpeg xvfb xauth xdotool imagemagick trayer
   # test: certificates for the TLS servers
   openssl
+  # benchmarks: CPU time and peak memory of a run, system call counts
+  time strace
 )
 
 missing=()
