@@ -82,8 +82,12 @@ struct Direction {
     bool writeEnded = false; // end of stream passed on
     unsigned long long bytes = 0;
     // How late pieces left compared with when they were due: a busy machine wakes us late.
+    // Pieces queued behind a write the receiver was not ready for are not counted: that wait
+    // is the receiver's flow control, as on a real link.
+    bool blocked = false;
     Duration lateSum { 0 };
     Duration lateMax { 0 };
+    unsigned long long timed = 0; // pieces whose lateness was counted
     unsigned long long delivered = 0;
 };
 
@@ -330,31 +334,38 @@ void LinkSimulator::writeFrom(Connection &c, int to, Direction &d, Clock::time_p
 {
     while (!d.pieces.empty() && d.pieces.front().due <= now) {
         Piece &piece = d.pieces.front();
-        if (d.written == 0) {
+        if (d.written == 0 && !d.blocked) {
             const Duration late = now - piece.due;
             d.lateSum += late;
             d.lateMax = std::max(d.lateMax, late);
-            ++d.delivered;
+            ++d.timed;
         }
         if (piece.bytes.empty()) {
             ::shutdown(to, SHUT_WR);
             d.writeEnded = true;
             d.pieces.pop_front();
+            ++d.delivered;
             continue;
         }
         const ssize_t sent = ::send(to, piece.bytes.data() + d.written, piece.bytes.size() - d.written, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 fail(c, to == c.client ? "writing to the client" : "writing to the server", errno);
+            d.blocked = true;
             return;
         }
         d.written += size_t(sent);
-        if (d.written < piece.bytes.size())
+        if (d.written < piece.bytes.size()) {
+            d.blocked = true;
             return;
+        }
         d.held -= piece.bytes.size();
         d.written = 0;
         d.pieces.pop_front();
+        ++d.delivered;
     }
+    // Everything due has left: the next piece is on time again unless we wake late.
+    d.blocked = false;
 }
 
 bool LinkSimulator::finished(const Connection &c) const
@@ -366,7 +377,8 @@ void LinkSimulator::report(const Connection &c, Clock::time_point now)
 {
     const auto ms = [](Duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     const unsigned long long pieces = c.up.delivered + c.down.delivered;
-    const double lateMean = pieces ? ms(c.up.lateSum + c.down.lateSum) / double(pieces) : 0;
+    const unsigned long long timed = c.up.timed + c.down.timed;
+    const double lateMean = timed ? ms(c.up.lateSum + c.down.lateSum) / double(timed) : 0;
     std::fprintf(m_stats,
         "{\"connection\": %lu, \"client_to_server\": %llu, \"server_to_client\": %llu, \"seconds\": %.6f, "
         "\"pieces\": %llu, \"late_ms_mean\": %.3f, \"late_ms_max\": %.3f, \"reset\": %s, \"why\": \"%s\"}\n",

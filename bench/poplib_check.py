@@ -9,6 +9,9 @@ against the system's roots and those in --ca-file. Through bench/linksim, give t
 Prints one JSON object: the message count, how many TOP replies were positive, the bytes
 retrieved (every TOP reply as it came over the wire: status line, lines, terminating dot) and,
 for TLS, the protocol version.
+
+With --uidl it asks for one UIDL listing instead of the TOP replies, and reports how long that
+took and its bytes: what a check that only lists unique ids has to wait for.
 """
 
 import argparse
@@ -16,6 +19,7 @@ import json
 import poplib
 import ssl
 import sys
+import time
 
 
 def parse_server(text):
@@ -44,6 +48,7 @@ def main() -> int:
     parser.add_argument("--ca-file", help="PEM certificates to trust besides the system's roots")
     parser.add_argument("--lines", type=int, default=300, help="body lines asked for with TOP")
     parser.add_argument("--timeout", type=float, default=3600, help="seconds for any one socket operation")
+    parser.add_argument("--uidl", action="store_true", help="one UIDL listing instead of the TOP replies")
     args = parser.parse_args()
 
     scheme, host, port = parse_server(args.server)
@@ -66,6 +71,16 @@ def main() -> int:
     client.user(args.user)
     client.pass_(password)
     count, _size = client.stat()
+
+    if args.uidl:
+        started = time.perf_counter()
+        status, ids, octets = client.uidl()
+        seconds = time.perf_counter() - started
+        client.quit()
+        json.dump({"total": count, "uidl_ids": len(ids), "uidl_seconds": round(seconds, 6),
+                   "uidl_bytes": len(status) + 2 + octets + 3}, sys.stdout)
+        sys.stdout.write("\n")
+        return 0 if len(ids) == count else 1
 
     retrieved = 0
     positive = 0
