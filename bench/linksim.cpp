@@ -196,7 +196,8 @@ void closeAbortive(int fd)
 
 class LinkSimulator {
 public:
-    explicit LinkSimulator(Options options) : m_options(std::move(options))
+    explicit LinkSimulator(Options options)
+        : m_options(std::move(options))
     {
         const size_t inFlight = m_options.bitsPerSecond > 0
             ? size_t(m_options.bitsPerSecond / 8 * std::chrono::duration<double>(m_options.delay).count())
@@ -287,7 +288,8 @@ void LinkSimulator::connectServer(Connection &c)
         return;
     }
     setNonBlocking(c.server);
-    if (::connect(c.server, reinterpret_cast<const sockaddr *>(&m_target), m_targetLength) != 0 && errno != EINPROGRESS) {
+    if (::connect(c.server, reinterpret_cast<const sockaddr *>(&m_target), m_targetLength) != 0
+        && errno != EINPROGRESS) {
         fail(c, "connecting to the target", errno);
     }
 }
@@ -297,13 +299,15 @@ void LinkSimulator::queue(Direction &d, const char *data, size_t size, Clock::ti
     size_t offset = 0;
     do {
         // Without a rate there is nothing to pace: a read stays one piece.
-        const size_t length = m_options.bitsPerSecond > 0 ? std::min(PieceSize, size - offset) : size - offset;
+        const size_t length
+            = m_options.bitsPerSecond > 0 ? std::min(PieceSize, size - offset) : size - offset;
         Clock::time_point sent = std::max(now, d.linkFree);
         if (m_options.bitsPerSecond > 0)
             sent += std::chrono::duration_cast<Duration>(
                 std::chrono::duration<double>(double(length) * 8 / m_options.bitsPerSecond));
         d.linkFree = sent;
-        d.pieces.push_back({ sent + m_options.delay, std::vector<char>(data + offset, data + offset + length) });
+        d.pieces.push_back(
+            { sent + m_options.delay, std::vector<char>(data + offset, data + offset + length) });
         d.held += length;
         offset += length;
     } while (offset < size);
@@ -347,7 +351,8 @@ void LinkSimulator::writeFrom(Connection &c, int to, Direction &d, Clock::time_p
             ++d.delivered;
             continue;
         }
-        const ssize_t sent = ::send(to, piece.bytes.data() + d.written, piece.bytes.size() - d.written, MSG_NOSIGNAL);
+        const ssize_t sent
+            = ::send(to, piece.bytes.data() + d.written, piece.bytes.size() - d.written, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 fail(c, to == c.client ? "writing to the client" : "writing to the server", errno);
@@ -382,8 +387,8 @@ void LinkSimulator::report(const Connection &c, Clock::time_point now)
     std::fprintf(m_stats,
         "{\"connection\": %lu, \"client_to_server\": %llu, \"server_to_client\": %llu, \"seconds\": %.6f, "
         "\"pieces\": %llu, \"late_ms_mean\": %.3f, \"late_ms_max\": %.3f, \"reset\": %s, \"why\": \"%s\"}\n",
-        c.id, c.up.bytes, c.down.bytes, std::chrono::duration<double>(now - c.started).count(), pieces, lateMean,
-        ms(std::max(c.up.lateMax, c.down.lateMax)), c.failed ? "true" : "false", c.failure.c_str());
+        c.id, c.up.bytes, c.down.bytes, std::chrono::duration<double>(now - c.started).count(), pieces,
+        lateMean, ms(std::max(c.up.lateMax, c.down.lateMax)), c.failed ? "true" : "false", c.failure.c_str());
     std::fflush(m_stats);
 }
 
@@ -392,7 +397,8 @@ int LinkSimulator::run()
     if (!m_options.statsFile.empty()) {
         m_stats = std::fopen(m_options.statsFile.c_str(), "a");
         if (!m_stats) {
-            std::fprintf(stderr, "linksim: cannot open %s: %s\n", m_options.statsFile.c_str(), std::strerror(errno));
+            std::fprintf(
+                stderr, "linksim: cannot open %s: %s\n", m_options.statsFile.c_str(), std::strerror(errno));
             return 1;
         }
     }
@@ -402,7 +408,8 @@ int LinkSimulator::run()
         return 1;
     }
     if (!listen()) {
-        std::fprintf(stderr, "linksim: cannot listen on 127.0.0.1:%d: %s\n", m_options.listenPort, std::strerror(errno));
+        std::fprintf(stderr, "linksim: cannot listen on 127.0.0.1:%d: %s\n", m_options.listenPort,
+            std::strerror(errno));
         return 1;
     }
 
@@ -528,7 +535,7 @@ int LinkSimulator::run()
 int main(int argc, char **argv)
 {
     Options options = parseOptions(argc, argv);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onStopSignal;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);

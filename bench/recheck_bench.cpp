@@ -62,7 +62,8 @@ void fail(const QString &text)
 }
 
 // One check, from StartCheck to its end (or the time-out), with what it cost.
-QJsonObject runCheck(MailCheck &check, CountingSocketControl &socket, const HeaderList &rows, int timeoutSeconds)
+QJsonObject runCheck(
+    MailCheck &check, CountingSocketControl &socket, const HeaderList &rows, int timeoutSeconds)
 {
     std::optional<MailCheck::Outcome> outcome;
     int total = -1;
@@ -126,10 +127,12 @@ int main(int argc, char **argv)
     const QCommandLineOption passwordFile(u"password-file"_s, u"Password in the first line."_s, u"FILE"_s);
     const QCommandLineOption caFile(u"ca-file"_s, u"PEM roots trusted besides the system's."_s, u"FILE"_s);
     const QCommandLineOption checks(u"checks"_s, u"Number of checks (2)."_s, u"N"_s, u"2"_s);
-    const QCommandLineOption timeout(u"timeout"_s, u"Seconds one check may take (3600)."_s, u"S"_s, u"3600"_s);
+    const QCommandLineOption timeout(
+        u"timeout"_s, u"Seconds one check may take (3600)."_s, u"S"_s, u"3600"_s);
     parser.addOptions({ server, user, passwordFile, caFile, checks, timeout });
     parser.addHelpOption();
-    parser.addPositionalArgument(u"command"_s, u"Run between two checks (after --)."_s, u"[-- COMMAND ARGS...]"_s);
+    parser.addPositionalArgument(
+        u"command"_s, u"Run between two checks (after --)."_s, u"[-- COMMAND ARGS...]"_s);
     parser.process(app);
     if (!parser.isSet(server) || !parser.isSet(user) || !parser.isSet(passwordFile))
         fail(u"--server, --user and --password-file are needed"_s);
@@ -169,8 +172,8 @@ int main(int argc, char **argv)
             QElapsedTimer clock;
             clock.start();
             const int status = QProcess::execute(command.first(), command.mid(1));
-            std::fprintf(stderr, "recheck_bench: command between checks %d and %d: exit %d, %.3f s\n", n - 1, n,
-                status, double(clock.nsecsElapsed()) / 1e9);
+            std::fprintf(stderr, "recheck_bench: command between checks %d and %d: exit %d, %.3f s\n", n - 1,
+                n, status, double(clock.nsecsElapsed()) / 1e9);
             allWell = allWell && status == 0;
         }
         const QJsonObject result = runCheck(check, socket, rows, timeoutSeconds);
@@ -179,8 +182,9 @@ int main(int argc, char **argv)
     }
     check.shutDown();
 
-    const QByteArray report = QJsonDocument(QJsonObject { { u"server"_s, account.server }, { u"checks"_s, results } })
-                                  .toJson(QJsonDocument::Compact);
+    const QByteArray report
+        = QJsonDocument(QJsonObject { { u"server"_s, account.server }, { u"checks"_s, results } })
+              .toJson(QJsonDocument::Compact);
     std::fwrite(report.constData(), 1, size_t(report.size()), stdout);
     std::fputc('\n', stdout);
     return allWell ? 0 : 1;
