@@ -168,9 +168,11 @@ for line in open(link):
     links[(int(n), label, int(run))] = json.loads(stats)
 
 late_max = max((s["late_ms_max"] for s in links.values()), default=0)
+pieces = sum(s["pieces"] for s in links.values())
+late_mean = sum(s["late_ms_mean"] * s["pieces"] for s in links.values()) / pieces if pieces else 0
 print()
-print(f"linksim {'with real-time priority' if realtime == '1' else 'at normal priority'}; "
-      f"its latest piece left {late_max:.2f} ms after it was due")
+print(f"linksim {'with real-time priority' if realtime == '1' else 'at normal priority'}: pieces left "
+      f"{late_mean:.3f} ms after they were due on average, the latest {late_max:.2f} ms")
 
 full = sorted({n for n, label, _ in runs if label in ("vantro", "poplib")})
 summary = {}
