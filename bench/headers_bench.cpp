@@ -1,5 +1,6 @@
 // Times filling the header window with a large mailbox and clicking a column header,
 // and reports the memory the list keeps. Run by bench/headers-bench.sh.
+#include "headers/HeaderList.h"
 #include "headers/Headers.h"
 
 #include <QApplication>
@@ -108,7 +109,8 @@ int main(int argc, char **argv)
             count = argument.toInt();
 
     QWidget main;
-    Headers headers(&main);
+    HeaderList rows;
+    Headers headers(rows, &main);
     headers.disp();
     QCoreApplication::processEvents();
     auto *list = headers.findChild<QTreeView *>(u"ListView1"_s);
@@ -120,13 +122,13 @@ int main(int argc, char **argv)
     const long baseRss = currentRssKiB();
     double addCpu = 0;
     qint64 blockBytes = 0;
-    headers.clear();
+    rows.clear();
     headers.red();
     for (int number = 1; number <= count; ++number) {
         maker.makeReply(number, reply);
         blockBytes += reply.size();
         const double before = cpuSeconds();
-        headers.add(number, reply);
+        rows.add(number, reply);
         addCpu += cpuSeconds() - before;
     }
     headers.green();

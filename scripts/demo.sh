@@ -54,7 +54,7 @@ shift
 [[ -d $MESSAGES ]] || die "missing '$MESSAGES'"
 
 tmp=""
-dovecot_pid=""
+pop=""
 late_pid=""
 
 # shellcheck disable=SC2317 # reached through the traps
@@ -66,16 +66,9 @@ cleanup()
         kill -TERM "$late_pid" 2>/dev/null || true
         wait "$late_pid" 2>/dev/null || true
     fi
-    if [[ -n $dovecot_pid ]]; then
-        kill -TERM "$dovecot_pid" 2>/dev/null || true
-        # Dovecot takes a few seconds to stop; do not leave it behind.
-        local i
-        for ((i = 0; i < 100; i++)); do
-            kill -0 "$dovecot_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$dovecot_pid" 2>/dev/null || true
-        wait "$dovecot_pid" 2>/dev/null || true
+    # Stops the server if it was started (TERM, then KILL), and waits until it is gone.
+    if [[ -n $pop ]]; then
+        "$SANDBOX" stop "$pop" || true
     fi
     if [[ -n $tmp && -d $tmp ]]; then
         rm -rf -- "$tmp"
@@ -97,44 +90,15 @@ tmp=$(mktemp -d "$tmp_base/vantro-demo.XXXXXX")
 if ((EUID == 0)); then
     chmod 0711 -- "$tmp"
 fi
-readonly pop=$tmp/pop
-
-# A port nobody listens on now; the server is started right after, and retried on a clash.
-free_port()
-{
-    if command -v python3 >/dev/null; then
-        python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-        return
-    fi
-    local port fd
-    while :; do
-        port=$((20000 + RANDOM % 40000))
-        if ! { exec {fd}<>"/dev/tcp/127.0.0.1/$port"; } 2>/dev/null; then
-            printf '%s\n' "$port"
-            return
-        fi
-        exec {fd}>&-
-    done
-}
+pop=$tmp/pop
 
 start_server()
 {
-    local attempt
-    for attempt in 1 2 3; do
-        port=$(free_port)
-        "$SANDBOX" setup "$pop" "$port" "$DEMO_USER:$DEMO_PASS" >/dev/null
-        "$SANDBOX" run "$pop" </dev/null >>"$tmp/dovecot.out" 2>&1 &
-        dovecot_pid=$!
-        if "$SANDBOX" wait "$pop" "$port" 10 2>>"$tmp/dovecot.out"; then
-            return 0
-        fi
-        kill -TERM "$dovecot_pid" 2>/dev/null || true
-        wait "$dovecot_pid" 2>/dev/null || true
-        dovecot_pid=""
-        say "$PROG: the mail server did not start on port $port (attempt $attempt)" >&2
-    done
-    cat -- "$tmp/dovecot.out" >&2 || true
-    die "could not start the sample mail server (is the package dovecot-pop3d installed?)"
+    # The sandbox picks a free port, starts Dovecot in the background and waits for its greeting.
+    if ! port=$("$SANDBOX" start "$pop" 0 "$DEMO_USER:$DEMO_PASS" 2>"$tmp/dovecot.err"); then
+        cat -- "$tmp/dovecot.err" >&2 || true
+        die "could not start the sample mail server (is the package dovecot-pop3d installed?)"
+    fi
 }
 
 # Copies the sample messages into FOLDER, turning "Date: @DATE:<when>@" into a real date line

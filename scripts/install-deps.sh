@@ -18,6 +18,8 @@ packages=(
   dbus-daemon gnome-keyring libsecret-tools
   # package and installation checks: validators, dpkg-shlibdeps, the man page and icon checks
   desktop-file-utils appstream dpkg-dev groff-base python3-minimal
+  # benchmarks: CPU time and peak memory of a run, system call counts
+  time strace
 )
 
 missing=()
