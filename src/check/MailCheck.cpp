@@ -230,12 +230,12 @@ void MailCheck::onDataArrival()
 {
     if (m_socket.State() != SocketControl::sckConnected)
         return finish(Outcome::Failed, Teardown::Close);
-    QByteArray data = m_socket.GetData();
-    if (data.isEmpty())
+    QByteArray &input = m_reader.input();
+    const qsizetype before = input.size();
+    if (m_socket.appendData(input) <= 0)
         return;
     if (m_log)
-        m_log->server(data);
-    m_reader.append(std::move(data));
+        m_log->server(input.sliced(before));
     // A slow reply that is still moving is never cut: the time-out counts from the last arrival.
     if (!isIdle())
         m_replyTimer.start();
@@ -439,6 +439,8 @@ void MailCheck::evaluateCount()
     m_known.seenValid = idsComplete || m_messageCount == 0;
 
     emit lastCheckChanged(timeOfDay());
+    if (m_log)
+        m_log->note(u"counted %1, new %2"_s.arg(m_messageCount).arg(fresh));
     emit counted(m_messageCount,
         int(std::clamp<qint64>(fresh, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     m_rememberedCount = m_messageCount;

@@ -1,14 +1,29 @@
 #include "check/ReplyReader.h"
 
-#include <QByteArrayMatcher>
+#include <cstring>
 
 namespace {
 
-// A prepared matcher skips ahead by the terminator's length; indexOf would hash every byte.
-const QByteArrayMatcher &terminator()
+constexpr qsizetype TerminatorSize = 5; // CR LF "." CR LF
+
+// Reading a mailbox is mostly this search. Line ends are found with memchr, which the C library
+// runs over many bytes at once; a general substring search looks at every byte, and "\r\n"
+// gives it no long skips.
+qsizetype findTerminator(const QByteArray &buffer, qsizetype from)
 {
-    static const QByteArrayMatcher matcher(QByteArrayLiteral("\r\n.\r\n"));
-    return matcher;
+    const char *const begin = buffer.constData();
+    const char *const end = begin + buffer.size();
+    // The terminator's first LF is its second byte.
+    const char *p = begin + from + 1;
+    while (p < end) {
+        p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!p || end - p < 4)
+            return -1;
+        if (p[1] == '.' && p[2] == '\r' && p[3] == '\n' && p[-1] == '\r')
+            return p - 1 - begin;
+        ++p;
+    }
+    return -1;
 }
 
 // A terminator may straddle two arrivals: this many bytes before the end are searched again.
@@ -63,9 +78,9 @@ ReplyReader::Status ReplyReader::nextMultiLine()
     }
 
     const qsizetype from = qMax(m_start, m_scanned - Overlap);
-    const qsizetype found = terminator().indexIn(m_buffer, from);
+    const qsizetype found = findTerminator(m_buffer, from);
     if (found >= 0) {
-        m_end = found + terminator().pattern().size();
+        m_end = found + TerminatorSize;
         return Status::Complete;
     }
     m_scanned = m_buffer.size();

@@ -31,6 +31,9 @@ public:
     }
 
     void append(QByteArray data);
+    // Where new bytes may be appended directly (and nothing else done to it): saves a copy of
+    // every byte received.
+    QByteArray &input() { return m_buffer; }
     // Looks for the next reply of the given form in what has arrived. Bytes already looked at
     // are not searched again.
     Status next(Form form);

@@ -48,6 +48,13 @@ public:
     virtual void SendData(const QByteArray &data) = 0;
     // Everything that has arrived and has not been read yet.
     virtual QByteArray GetData() = 0;
+    // The same, appended to buffer without a copy of its own in between; the number of bytes added.
+    virtual qsizetype appendData(QByteArray &buffer)
+    {
+        const QByteArray data = GetData();
+        buffer += data;
+        return data.size();
+    }
     // Closes in any state without raising closed(); State() is 0 afterwards.
     virtual void Close() = 0;
 

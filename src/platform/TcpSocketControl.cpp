@@ -253,6 +253,20 @@ QByteArray TcpSocketControl::GetData()
     return m_socket ? m_socket->readAll() : QByteArray();
 }
 
+qsizetype TcpSocketControl::appendData(QByteArray &buffer)
+{
+    if (!m_socket)
+        return 0;
+    const qint64 available = m_socket->bytesAvailable();
+    if (available <= 0)
+        return 0;
+    const qsizetype before = buffer.size();
+    buffer.resize(before + available);
+    const qint64 read = m_socket->read(buffer.data() + before, available);
+    buffer.resize(before + qMax<qint64>(read, 0));
+    return buffer.size() - before;
+}
+
 qint64 TcpSocketControl::bufferedBytes() const
 {
     // Over TLS, records not yet decrypted are held as well.

@@ -33,6 +33,7 @@ public:
     void Connect() override;
     void SendData(const QByteArray &data) override;
     QByteArray GetData() override;
+    qsizetype appendData(QByteArray &buffer) override;
     void Close() override;
     void StartTls() override;
     bool isEncrypted() const override;
