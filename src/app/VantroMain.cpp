@@ -288,8 +288,9 @@ void VantroMain::Txt_Interval_Change()
 
 void VantroMain::Timer1_Timer()
 {
+    // Nobody is there to answer a box at every interval: what is missing goes to the status line.
     if (m_scheduler.tick())
-        m_check->StartCheck();
+        m_check->StartCheck(MailCheck::Origin::Scheduled);
 }
 
 void VantroMain::Butn_Check_Click()

@@ -61,8 +61,8 @@ public:
         // Everything one check keeps of the headers, rows counted too; past it the rest is not fetched.
         qint64 headerBytes = qint64(512) * 1024 * 1024;
         // Pipelined TOP commands in flight at once, and the bytes their replies are expected to take.
-        int pipelineCommands = 32;
-        qint64 pipelineBytes = 2 * 1024 * 1024;
+        int pipelineCommands = 256;
+        qint64 pipelineBytes = 16 * 1024 * 1024;
     };
 
     MailCheck(SocketControl &socket, AccountSource account, QObject *parent = nullptr);

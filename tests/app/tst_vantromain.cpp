@@ -89,6 +89,21 @@ private slots:
         QCOMPARE(rig.socket.connectCalls, 1);
     }
 
+    void automaticChecksWithAnEmptyFieldOpenNoBoxes()
+    {
+        MainWindowRig rig;
+        rig.store({ { u"Interval"_s, u"-1"_s } }); // every tick, and no password stored
+        rig.open();
+        for (int tick = 1; tick <= 5; ++tick)
+            rig.main->Timer1_Timer();
+        QCoreApplication::processEvents();
+        QVERIFY(rig.prompts.shown.isEmpty());
+        QCOMPARE(rig.ui().Txt_lastStatus->text(), u"Password Not Entered!"_s);
+        // The user's own check still says it in a box.
+        rig.main->Butn_Check_Click();
+        QTRY_COMPARE(rig.prompts.texts(), QStringList { u"Password Not Entered!"_s });
+    }
+
     void noIntervalMeansNoAutomaticCheck()
     {
         MainWindowRig rig;
@@ -152,6 +167,10 @@ private slots:
                     { u"Pass"_s, MainWindowRig::storedPassword("pw") } });
         rig.open();
         rig.socket.accept();
+        // A server that goes on sending while the box is open finds no one reading: the
+        // connection is closed before the box opens.
+        qint16 stateWhileOpen = -1;
+        rig.prompts.whileOpen = [&](const RecordingPrompts::Shown &) { stateWhileOpen = rig.socket.state; };
         rig.socket.feed("-ERR not today\r\n");
         // The connection is already left and the status told before any box opens.
         QVERIFY(rig.prompts.shown.isEmpty());
@@ -159,6 +178,7 @@ private slots:
         QCOMPARE(rig.socket.sent.constLast(), QByteArray("quit\r\n"));
         QTRY_COMPARE(rig.prompts.texts(), QStringList { u"Couldn't Connect"_s });
         QCOMPARE(rig.prompts.shown.constFirst().title, u"Vantro"_s);
+        QCOMPARE(stateWhileOpen, qint16(SocketControl::sckClosed));
     }
 
     void socketErrorBoxLeavesALaterCheckAlone()
