@@ -1,4 +1,5 @@
 // The text rules every part of the program shares.
+#include "common/DisplayText.h"
 #include "common/NumericValue.h"
 #include "common/PatternMatch.h"
 #include "common/Rounding.h"
@@ -7,6 +8,8 @@
 #include <QtTest>
 
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 class TestTextRules : public QObject {
     Q_OBJECT
@@ -142,6 +145,34 @@ private slots:
         // Many stars against a long text that never matches: must not explode.
         const QString text(20000, QLatin1Char('a'));
         QVERIFY(!::patternMatch(text, u"*a*a*a*a*a*a*a*a*b"));
+    }
+
+    void boundedLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("lines within the bound stay") << u"abcd\r\nab\r\n"_s << u"abcd\r\nab\r\n"_s;
+        QTest::newRow("a long line is cut and marked") << u"abcdef\r\nab"_s
+                                                       << u"abcd"_s + DisplayText::cutMark(2) + u"\r\nab"_s;
+        QTest::newRow("a lone CR ends a line as a text box shows it")
+            << u"abcdef\rabcdef"_s << u"abcd"_s + DisplayText::cutMark(2) + u"\rabcd"_s
+                + DisplayText::cutMark(2);
+        QTest::newRow("empty lines stay") << u"\n\n\r\n"_s << u"\n\n\r\n"_s;
+        QTest::newRow("a surrogate pair is not split")
+            << u"abc\U0001F600x"_s << u"abc"_s + DisplayText::cutMark(3);
+    }
+    void boundedLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(DisplayText::boundedLines(text, 4), shown);
+    }
+
+    void boundedCell()
+    {
+        QCOMPARE(DisplayText::bounded(u"abcd"_s, 4), u"abcd"_s);
+        const QString cell = DisplayText::bounded(QString(15'000'000, u'x'));
+        QCOMPARE(cell, QString(DisplayText::MaxCellLength, u'x') + DisplayText::cutMark(15'000'000 - DisplayText::MaxCellLength));
     }
 };
 
