@@ -12,6 +12,8 @@ packages=(
   dovecot-pop3d fingerd finger socat sox ffmpeg xvfb xauth xdotool imagemagick trayer
   # test: certificates for the TLS servers
   openssl
+  # fuzzing: clang with libFuzzer and the sanitizers' runtime, readable stacks, the seed maker
+  clang libclang-rt-14-dev llvm-14 python3
 )
 
 missing=()

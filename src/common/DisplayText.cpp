@@ -1,16 +1,19 @@
-// Lines are copied piece by piece, so a text with nothing to cut costs one pass and one copy.
+// Lines are copied piece by piece, so a text with nothing to cut costs one pass and one copy; Latin-1
+// text is converted only as far as it is shown.
 #include "common/DisplayText.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isLineEnd(QChar c)
+template<typename View>
+bool isLineEnd(View text, qsizetype i)
 {
+    const char16_t c = QChar(text.at(i)).unicode();
     return c == u'\n' || c == u'\r';
 }
 
-// Never cut between the two halves of a surrogate pair.
+// Never cut between the two halves of a surrogate pair (Latin-1 has none).
 qsizetype cutPlace(QStringView line, qsizetype maxLength)
 {
     qsizetype cut = qMax<qsizetype>(0, maxLength);
@@ -19,7 +22,13 @@ qsizetype cutPlace(QStringView line, qsizetype maxLength)
     return cut;
 }
 
-void appendBounded(QString &out, QStringView line, qsizetype maxLength)
+qsizetype cutPlace(QLatin1StringView, qsizetype maxLength)
+{
+    return qMax<qsizetype>(0, maxLength);
+}
+
+template<typename View>
+void appendBounded(QString &out, View line, qsizetype maxLength)
 {
     if (line.size() <= maxLength) {
         out += line;
@@ -28,6 +37,30 @@ void appendBounded(QString &out, QStringView line, qsizetype maxLength)
     const qsizetype cut = cutPlace(line, maxLength);
     out += line.first(cut);
     out += DisplayText::cutMark(line.size() - cut);
+}
+
+template<typename View>
+QString linesBounded(View text, qsizetype maxLineLength, qsizetype maxTextLength)
+{
+    QString out;
+    out.reserve(qMin(text.size(), maxTextLength) + 64);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        if (start >= maxTextLength) {
+            out += DisplayText::cutMark(text.size() - start);
+            break;
+        }
+        qsizetype end = start;
+        while (end < text.size() && !isLineEnd(text, end))
+            ++end;
+        appendBounded(out, text.sliced(start, end - start), maxLineLength);
+        qsizetype next = end;
+        while (next < text.size() && isLineEnd(text, next))
+            ++next;
+        out += text.sliced(end, next - end);
+        start = next;
+    }
+    return out;
 }
 
 } // namespace
@@ -39,23 +72,14 @@ QString cutMark(qsizetype hiddenCharacters)
     return u" \u2026 [%1 more characters not shown]"_s.arg(hiddenCharacters);
 }
 
-QString boundedLines(QStringView text, qsizetype maxLength)
+QString boundedLines(QStringView text, qsizetype maxLineLength, qsizetype maxTextLength)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && !isLineEnd(text.at(end)))
-            ++end;
-        appendBounded(out, text.sliced(start, end - start), maxLength);
-        qsizetype next = end;
-        while (next < text.size() && isLineEnd(text.at(next)))
-            ++next;
-        out += text.sliced(end, next - end);
-        start = next;
-    }
-    return out;
+    return linesBounded(text, maxLineLength, maxTextLength);
+}
+
+QString boundedLines(QLatin1StringView text, qsizetype maxLineLength, qsizetype maxTextLength)
+{
+    return linesBounded(text, maxLineLength, maxTextLength);
 }
 
 QString bounded(QStringView text, qsizetype maxLength)
@@ -67,10 +91,9 @@ QString bounded(QStringView text, qsizetype maxLength)
 
 QString bounded(QLatin1StringView text, qsizetype maxLength)
 {
-    if (text.size() <= maxLength)
-        return text.toString();
-    const qsizetype cut = qMax<qsizetype>(0, maxLength);
-    return text.first(cut).toString() + cutMark(text.size() - cut);
+    QString out;
+    appendBounded(out, text, maxLength);
+    return out;
 }
 
 } // namespace DisplayText

@@ -78,7 +78,7 @@ void frmMailView::MailView(const QString &from, const QString &to, const QByteAr
     const int iconSize = m_messagePanel->fontMetrics().height();
     m_messageIconLabel->setPixmap(iconResource(m_messageIcon).pixmap(iconSize, iconSize));
     setWindowTitle(u"Mail From: "_s + DisplayText::bounded(from));
-    m_mailText->setPlainText(DisplayText::boundedLines(QString::fromLatin1(text)));
+    m_mailText->setPlainText(DisplayText::boundedLines(QLatin1StringView(text)));
 
     if (!m_shownBefore) {
         m_shownBefore = true;

@@ -150,22 +150,29 @@ private slots:
     void boundedLines_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("maxText");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("lines within the bound stay") << u"abcd\r\nab\r\n"_s << u"abcd\r\nab\r\n"_s;
-        QTest::newRow("a long line is cut and marked") << u"abcdef\r\nab"_s
-                                                       << u"abcd"_s + DisplayText::cutMark(2) + u"\r\nab"_s;
+        QTest::newRow("lines within the bound stay") << u"abcd\r\nab\r\n"_s << qsizetype(100) << u"abcd\r\nab\r\n"_s;
+        QTest::newRow("a long line is cut and marked")
+            << u"abcdef\r\nab"_s << qsizetype(100) << u"abcd"_s + DisplayText::cutMark(2) + u"\r\nab"_s;
         QTest::newRow("a lone CR ends a line as a text box shows it")
-            << u"abcdef\rabcdef"_s << u"abcd"_s + DisplayText::cutMark(2) + u"\rabcd"_s
-                + DisplayText::cutMark(2);
-        QTest::newRow("empty lines stay") << u"\n\n\r\n"_s << u"\n\n\r\n"_s;
+            << u"abcdef\rabcdef"_s << qsizetype(100)
+            << u"abcd"_s + DisplayText::cutMark(2) + u"\rabcd"_s + DisplayText::cutMark(2);
+        QTest::newRow("empty lines stay") << u"\n\n\r\n"_s << qsizetype(100) << u"\n\n\r\n"_s;
         QTest::newRow("a surrogate pair is not split")
-            << u"abc\U0001F600x"_s << u"abc"_s + DisplayText::cutMark(3);
+            << u"abc\U0001F600x"_s << qsizetype(100) << u"abc"_s + DisplayText::cutMark(3);
+        QTest::newRow("lines after the text bound are one mark")
+            << u"ab\ncd\nef\ngh"_s << qsizetype(6) << u"ab\ncd\n"_s + DisplayText::cutMark(5);
     }
     void boundedLines()
     {
         QFETCH(QString, text);
+        QFETCH(qsizetype, maxText);
         QFETCH(QString, shown);
-        QCOMPARE(DisplayText::boundedLines(text, 4), shown);
+        QCOMPARE(DisplayText::boundedLines(text, 4, maxText), shown);
+        // Latin-1 text is bounded the same way.
+        if (text == QString::fromLatin1(text.toLatin1()))
+            QCOMPARE(DisplayText::boundedLines(QLatin1StringView(text.toLatin1()), 4, maxText), shown);
     }
 
     void boundedCell()

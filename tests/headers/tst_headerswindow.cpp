@@ -339,9 +339,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(view));
         QVERIFY(view->windowTitle().size() <= longestCell + 11);
         QVERIFY(view->recipientPanelText().size() <= longestCell);
-        const QStringList lines = mailText(view).split(u'\n');
-        QCOMPARE(lines.size(), block.count('\n') + 1);
-        for (const QString &line : lines)
+        const QString shown = mailText(view);
+        QVERIFY(shown.startsWith(u"+OK 200 octets\nFrom: "_s));
+        QVERIFY(shown.size() <= DisplayText::MaxTextLength + longestLine);
+        for (const QString &line : shown.split(u'\n'))
             QVERIFY2(line.size() <= longestLine, qPrintable(QString::number(line.size())));
     }
 
