@@ -152,6 +152,11 @@ S: -ERR [AUTH] Authentication failed.
 C: quit
 )"_s << u"Bad Password for bob"_s << 0;
         QTest::newRow("connection refused") << QString() << u"Connection is forcefully rejected"_s << 10061;
+        QTest::newRow("server goes away in the middle of the list") << login + uR"(S: +OK 1 900
+C: TOP 1 300
+R: +OK\r\nSubject: cut
+X
+)"_s << u"Check Not Completed"_s << 0;
     }
     void jsonNamesTheError()
     {
