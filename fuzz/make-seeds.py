@@ -116,7 +116,9 @@ def main():
             b"+OK 5000 octets\r\n", b"+OK\r\n", b"+OK &H1F4 octets\r\n", b"+OK 1.5e3\r\n",
             b"+OK -2147483648\r\n", b"+OK 99999999999\r\n", b"+OK 2 5\r\n"] + [top_reply(m) for m in messages[:3]])},
         "fuzz_numericvalue": simple([b"5", b" 3", b"0.5", b".25", b"1e3", b"1D2", b"&H10", b"&O17", b"-1.5e-3",
-                                     b"1 2 3", b"+7", b"1e999", b"1e-999", b"&Hffffffffffffffffffff"]),
+                                     b"1 2 3", b"+7", b"1e999", b"1e-999", b"&Hffffffffffffffffffff",
+                                     b"0." + b"0" * 300 + b"1", b"1" + b"0" * 300 + b"e-3", b"4.9e-324",
+                                     b"1.7976931348623157e308"]),
         "fuzz_statcount": {"case-%02d" % i: t for i, t in enumerate([
             b"+OK 2 900\r\n", b"+OK 0 0\r\n", b"+OK -5 0\r\n", b"+OK 2147483648 1\r\n", b"+OK 1.5 3\r\n",
             b"+OK\r\n", b"+OK 3\r\n"])},

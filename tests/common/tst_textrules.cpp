@@ -61,6 +61,13 @@ private slots:
         QTest::newRow("ampersand alone") << "&X1" << true << 0.0;
         QTest::newRow("overflow") << "1E999" << false << HUGE_VAL;
         QTest::newRow("underflow") << "1E-999" << false << 0.0;
+        // Found by fuzzing: out of range was told by the exponent's sign, not by the number's size.
+        QTest::newRow("underflow without an exponent")
+            << u"0."_s + QString(400, u'0') + u"1"_s << false << 0.0;
+        QTest::newRow("overflow with a negative exponent")
+            << u"1"_s + QString(400, u'0') + u"E-5"_s << false << HUGE_VAL;
+        QTest::newRow("negative underflow") << "-1E-999" << false << -0.0;
+        QTest::newRow("exponent beyond 64 bits") << "1E99999999999999999999999" << false << HUGE_VAL;
     }
     void numericValue()
     {
