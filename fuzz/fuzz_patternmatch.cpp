@@ -1,5 +1,5 @@
-// The wildcard pattern match on any text and pattern. For patterns of "*", "?" and plain
-// characters only, the greedy walk must agree with a plain table of every prefix pair.
+// The wildcard pattern match on any text and pattern. For patterns without "[" sets, the greedy walk
+// must agree with a plain table of every prefix pair.
 //
 // Input: one byte for the text form (see fuzz::asText), one for the pattern's share of the
 // rest, then pattern and text.
@@ -14,7 +14,7 @@ namespace {
 bool isSimple(QStringView pattern)
 {
     for (const QChar c : pattern)
-        if (c == u'[' || c == u'#')
+        if (c == u'[')
             return false;
     return true;
 }
@@ -33,6 +33,8 @@ bool tableMatch(QStringView text, QStringView pattern)
             const QChar p = pattern[j - 1];
             if (p == u'*')
                 matches[i][j] = matches[i - 1][j] || matches[i][j - 1];
+            else if (p == u'#')
+                matches[i][j] = text[i - 1] >= u'0' && text[i - 1] <= u'9' && matches[i - 1][j - 1];
             else
                 matches[i][j] = (p == u'?' || p == text[i - 1]) && matches[i - 1][j - 1];
         }
