@@ -25,6 +25,7 @@
 #include "platform/Prompts.h"
 #include "platform/ServerAddress.h"
 #include "platform/SettingsStore.h"
+#include "platform/TrayShell.h"
 #include "tray/SoundAlert.h"
 #include "tray/SoundAlertBinder.h"
 #include "tray/TrayInteraction.h"
@@ -202,7 +203,7 @@ void VantroMain::bindDesktop()
         // Where no notification service answers, the tray's balloon tells it, if there is a tray.
         m_services.notifier->setFallback([tray = QPointer<cSysTray>(m_tray.get())](
                                              const QString &title, const QString &text) {
-            if (tray)
+            if (tray && tray->shell() && tray->shell()->isAvailable())
                 tray->showMessage(title, text);
         });
         connect(m_services.notifier, &DesktopNotifier::showHeadersRequested, this, [this] {

@@ -34,8 +34,8 @@ void WakeWatch::onPrepareForSleep(bool start)
     if (start)
         return;
     // Where the backend says the network is still away, its coming back is the moment to check:
-    // a check now would only fail (and say so in a box).
-    if (m_network && m_reachability != QNetworkInformation::Reachability::Online
+    // a check now would only fail (and say so in a box). Without a backend it stays unknown.
+    if (m_reachability != QNetworkInformation::Reachability::Online
         && m_reachability != QNetworkInformation::Reachability::Unknown)
         return;
     emit woke(Reason::Resumed);
