@@ -120,10 +120,11 @@ bool StoredSettings::save(SettingsStore &store, PasswordCrypt &crypt, const Stor
         store.write(Application, Section, key, value);
     };
     // With the keyring on, nothing of a password it holds is written.
-    auto storedForm = [&crypt, &s](const QString &server, const QString &user, const AccountPassword &password) {
-        const bool held = s.useKeyring && s.inKeyring && s.inKeyring(server, user, password);
-        return held ? QString() : crypt.storedForm(password);
-    };
+    auto storedForm
+        = [&crypt, &s](const QString &server, const QString &user, const AccountPassword &password) {
+              const bool held = s.useKeyring && s.inKeyring && s.inKeyring(server, user, password);
+              return held ? QString() : crypt.storedForm(password);
+          };
     write(ServerKey, s.server);
     write(UserKey, s.user);
     write(PassKey, storedForm(s.server, s.user, s.pass));
@@ -134,7 +135,8 @@ bool StoredSettings::save(SettingsStore &store, PasswordCrypt &crypt, const Stor
     for (qsizetype i = 0; i < s.nameList.size(); ++i)
         write(NameListKey + signForm(i), s.nameList.at(i));
     for (qsizetype i = 0; i < s.passList.size(); ++i)
-        write(PassListKey + signForm(i), storedForm(s.serverList.value(i), s.nameList.value(i), s.passList.at(i)));
+        write(PassListKey + signForm(i),
+            storedForm(s.serverList.value(i), s.nameList.value(i), s.passList.at(i)));
     write(NameListKey + SizeSuffix, signForm(s.nameList.size()));
     write(ServerListKey + SizeSuffix, signForm(s.serverList.size()));
     write(PassListKey + SizeSuffix, signForm(s.passList.size()));

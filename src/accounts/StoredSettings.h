@@ -44,7 +44,8 @@ struct StoredSettings {
     // holds, as inKeyring tells (also true where there is no password). One it does not hold yet
     // is written in the stored form until it does, and a form that cannot be decrypted is kept.
     bool useKeyring = false;
-    std::function<bool(const QString &server, const QString &user, const AccountPassword &password)> inKeyring;
+    std::function<bool(const QString &server, const QString &user, const AccountPassword &password)>
+        inKeyring;
     // "WindowPos": where the main window was, "x, y"; none when missing or not two numbers, and
     // not written when there is none.
     std::optional<QPoint> windowPos;

@@ -168,7 +168,8 @@ MainControls::MainControls(QWidget *window)
     keyringBox
         = make(window, at(120, 5400, 5415, 300), new QCheckBox(u"Keep passwords in the desktop keyring"_s));
     keyringBox->setObjectName(u"chk_keyring"_s);
-    keyringBox->setToolTip(u"Keep the passwords in the desktop's keyring instead of Vantro's settings file"_s);
+    keyringBox->setToolTip(
+        u"Keep the passwords in the desktop's keyring instead of Vantro's settings file"_s);
 
     // Enter on a focused button presses that button, as on the desktop the window comes from.
     for (QPushButton *button : window->findChildren<QPushButton *>())

@@ -122,8 +122,8 @@ int runWindows(int argc, char **argv)
     AutostartEntry autostart = AutostartEntry::forThisProgram();
     WakeWatch wake;
 
-    MainServices services { socket, prompts, settings, trayShell, player, player.bar(), shell, sessionLog.get(),
-        79, &pins };
+    MainServices services { socket, prompts, settings, trayShell, player, player.bar(), shell,
+        sessionLog.get(), 79, &pins };
     services.notifier = &notifier;
     services.keyring = &keyring;
     services.autostart = &autostart;

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-NewMailNotice::NewMailNotice(MailCheck &check, const HeaderList &rows, DesktopNotifier &notifier, QObject *parent)
+NewMailNotice::NewMailNotice(
+    MailCheck &check, const HeaderList &rows, DesktopNotifier &notifier, QObject *parent)
     : QObject(parent)
     , m_rows(rows)
     , m_notifier(notifier)
@@ -24,7 +25,8 @@ QList<MailSummary> NewMailNotice::newest(const HeaderList &rows, int count)
     numbered.reserve(size_t(rows.rowCount()));
     for (int i = 0; i < rows.rowCount(); ++i)
         numbered.emplace_back(rows.row(i).number, i);
-    const size_t listed = std::min(numbered.size(), size_t(std::clamp(count, 0, int(NotificationText::MaxListed))));
+    const size_t listed
+        = std::min(numbered.size(), size_t(std::clamp(count, 0, int(NotificationText::MaxListed))));
     std::partial_sort(numbered.begin(), numbered.begin() + std::ptrdiff_t(listed), numbered.end(),
         [](const auto &a, const auto &b) { return a.first > b.first; });
     QList<MailSummary> summaries;

@@ -18,7 +18,8 @@ class NewMailNotice : public QObject {
     Q_OBJECT
 public:
     // All three must outlive this object.
-    NewMailNotice(MailCheck &check, const HeaderList &rows, DesktopNotifier &notifier, QObject *parent = nullptr);
+    NewMailNotice(
+        MailCheck &check, const HeaderList &rows, DesktopNotifier &notifier, QObject *parent = nullptr);
 
     // The "Desktop notification" choice; while off nothing is sent.
     void setEnabled(bool enabled) { m_enabled = enabled; }

@@ -237,8 +237,9 @@ void PasswordKeeper::answered(
         break;
     case Purpose::TurnOff:
         if (failure)
-            tell(u"Your passwords are back in Vantro's settings file (DES-encrypted), but the desktop keyring "
-                 "could not remove its copies: %1."_s.arg(reasonOf(*failure)));
+            tell(
+                u"Your passwords are back in Vantro's settings file (DES-encrypted), but the desktop keyring "
+                "could not remove its copies: %1."_s.arg(reasonOf(*failure)));
         break;
     }
     finishOne();

@@ -201,11 +201,11 @@ void VantroMain::bindDesktop()
     if (m_services.notifier) {
         m_newMailNotice = std::make_unique<NewMailNotice>(*m_check, m_headerList, *m_services.notifier);
         // Where no notification service answers, the tray's balloon tells it, if there is a tray.
-        m_services.notifier->setFallback([tray = QPointer<cSysTray>(m_tray.get())](
-                                             const QString &title, const QString &text) {
-            if (tray && tray->shell() && tray->shell()->isAvailable())
-                tray->showMessage(title, text);
-        });
+        m_services.notifier->setFallback(
+            [tray = QPointer<cSysTray>(m_tray.get())](const QString &title, const QString &text) {
+                if (tray && tray->shell() && tray->shell()->isAvailable())
+                    tray->showMessage(title, text);
+            });
         connect(m_services.notifier, &DesktopNotifier::showHeadersRequested, this, [this] {
             if (m_headers && !m_unloaded)
                 butn_disphead_Click();
@@ -220,10 +220,11 @@ void VantroMain::bindDesktop()
     m_controls.autostartBox->setEnabled(m_services.autostart != nullptr);
     connect(m_controls.autostartBox, &QCheckBox::clicked, this, &VantroMain::chk_autostart_Click);
 
-    m_passwords = std::make_unique<PasswordKeeper>(m_services.keyring, *m_controls.keyringBox, *m_accountFields,
-        m_history, m_services.prompts, [this] { return storeSettings(); });
+    m_passwords = std::make_unique<PasswordKeeper>(m_services.keyring, *m_controls.keyringBox,
+        *m_accountFields, m_history, m_services.prompts, [this] { return storeSettings(); });
     connect(m_passwords.get(), &PasswordKeeper::passwordsReady, this, [this] {
-        if (const std::optional<MailCheck::Origin> origin = std::exchange(m_checkAfterPasswords, std::nullopt))
+        if (const std::optional<MailCheck::Origin> origin
+            = std::exchange(m_checkAfterPasswords, std::nullopt))
             m_check->StartCheck(*origin);
     });
     connect(m_passwords.get(), &PasswordKeeper::settled, this, &VantroMain::passwordsSettled);
@@ -499,9 +500,8 @@ bool VantroMain::storeSettings()
     settings.windowPos = WindowPlace::canPlaceWindows() ? std::optional(pos()) : m_storedWindowPos;
     if (StoredSettings::save(m_services.settings, m_crypt, settings))
         return true;
-    m_services.prompts.message(
-        u"The settings could not be saved. Your account and choices of this session "
-        "are lost unless the settings folder can be written."_s,
+    m_services.prompts.message(u"The settings could not be saved. Your account and choices of this session "
+                               "are lost unless the settings folder can be written."_s,
         std::nullopt, Prompts::Icon::Warning);
     return false;
 }

@@ -19,7 +19,8 @@ WindowProgram::WindowProgram(const MainServices &services, std::function<void()>
 {
     connect(m_termination.get(), &TerminationSignals::received, this, &WindowProgram::end);
     // The main window may sit in the tray: the lifetime rule, not Qt's, decides when to end.
-    connect(m_main.get(), &VantroMain::unloaded, this,
+    connect(
+        m_main.get(), &VantroMain::unloaded, this,
         [this] { afterPasswordsSettled([this] { m_lifetime->mainUnloaded(); }); }, Qt::QueuedConnection);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { commitData(); });

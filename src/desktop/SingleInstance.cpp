@@ -50,8 +50,7 @@ QString SingleInstance::defaultSocketPath(const QString &profile)
         if (path.toLocal8Bit().size() <= MaxSocketPath)
             return path;
     }
-    return QDir(QDir::tempPath())
-        .absoluteFilePath(u"%1-%2.instance"_s.arg(base).arg(::getuid()));
+    return QDir(QDir::tempPath()).absoluteFilePath(u"%1-%2.instance"_s.arg(base).arg(::getuid()));
 }
 
 bool SingleInstance::claim()

@@ -11,8 +11,7 @@ WakeWatch::WakeWatch(const QDBusConnection &systemBus, bool network, QObject *pa
         m_watchesSleep = bus.connect(u"org.freedesktop.login1"_s, u"/org/freedesktop/login1"_s,
             u"org.freedesktop.login1.Manager"_s, u"PrepareForSleep"_s, this, SLOT(onPrepareForSleep(bool)));
     }
-    if (network
-        && (QNetworkInformation::instance() || QNetworkInformation::loadDefaultBackend())
+    if (network && (QNetworkInformation::instance() || QNetworkInformation::loadDefaultBackend())
         && QNetworkInformation::instance()->supports(QNetworkInformation::Feature::Reachability)) {
         m_network = QNetworkInformation::instance();
         m_reachability = m_network->reachability();

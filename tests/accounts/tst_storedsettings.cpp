@@ -91,7 +91,7 @@ private slots:
             = QStringList { u"Server"_s, u"User"_s, u"Pass"_s, u"Interval"_s, u"SoundFile"_s }
             + listKeys(u"ServerList"_s, 3) + listKeys(u"NameList"_s, 3) + listKeys(u"PassList"_s, 3)
             + QStringList { u"NameListSize"_s, u"ServerListSize"_s, u"PassListSize"_s, u"StartMinimized"_s,
-                u"Notify"_s, u"UseKeyring"_s };
+                  u"Notify"_s, u"UseKeyring"_s };
         QCOMPARE(keys(store.writes), expected);
         QCOMPARE(store.syncs, 1);
         QCOMPARE(store.values.value(u"ServerListSize"_s), u" 3"_s);
@@ -255,13 +255,16 @@ private slots:
         QTest::newRow("missing: notifications on, keyring off, no place")
             << Values {} << true << false << std::optional<QPoint>();
         QTest::newRow("as written") << Values { { u"Notify"_s, u" 0"_s }, { u"UseKeyring"_s, u" 1"_s },
-            { u"WindowPos"_s, u" 311, 220"_s } } << false << true << std::optional(QPoint(311, 220));
+            { u"WindowPos"_s, u" 311, 220"_s } }
+                                    << false << true << std::optional(QPoint(311, 220));
         QTest::newRow("a place left of the first screen")
-            << Values { { u"WindowPos"_s, u"-1200,40"_s } } << true << false << std::optional(QPoint(-1200, 40));
-        QTest::newRow("no numbers: defaults") << Values { { u"Notify"_s, u"off"_s }, { u"UseKeyring"_s, u"yes"_s },
-            { u"WindowPos"_s, u"left, top"_s } } << false << false << std::optional<QPoint>();
-        QTest::newRow("one number is no place") << Values { { u"WindowPos"_s, u" 311"_s } } << true << false
-                                                << std::optional<QPoint>();
+            << Values { { u"WindowPos"_s, u"-1200,40"_s } } << true << false
+            << std::optional(QPoint(-1200, 40));
+        QTest::newRow("no numbers: defaults") << Values { { u"Notify"_s, u"off"_s },
+            { u"UseKeyring"_s, u"yes"_s }, { u"WindowPos"_s, u"left, top"_s } }
+                                              << false << false << std::optional<QPoint>();
+        QTest::newRow("one number is no place")
+            << Values { { u"WindowPos"_s, u" 311"_s } } << true << false << std::optional<QPoint>();
     }
     void ourOwnKeys()
     {
@@ -296,11 +299,13 @@ private slots:
         };
         QVERIFY(StoredSettings::save(store, c.crypt, s));
         QCOMPARE(store.values.value(u"Pass"_s), QString());
-        QCOMPARE(c.crypt.DecryptPass(store.values.value(u"PassList 0"_s)), std::optional(s.passList.at(0).bytes()));
+        QCOMPARE(c.crypt.DecryptPass(store.values.value(u"PassList 0"_s)),
+            std::optional(s.passList.at(0).bytes()));
         QCOMPARE(store.values.value(u"PassList 1"_s), u"0123456789ABCDEF"_s);
         QCOMPARE(store.values.value(u"PassList 2"_s), QString());
-        QCOMPARE(asked, (QStringList { u"J\u00fcrgen@mail.example.org"_s, u"bob@pop.one.example"_s, u"ann@"_s,
-                            u"@\u6771\u4eac.example"_s }));
+        QCOMPARE(asked,
+            (QStringList { u"J\u00fcrgen@mail.example.org"_s, u"bob@pop.one.example"_s, u"ann@"_s,
+                u"@\u6771\u4eac.example"_s }));
         QCOMPARE(store.values.value(u"UseKeyring"_s), u" 1"_s);
         QVERIFY(!store.values.contains(u"WindowPos"_s));
         // Read by a version before the keyring: no password, nothing to decrypt.

@@ -28,8 +28,8 @@ bool sameIcon(const QIcon &icon, int resource)
     return icon.pixmap(32).toImage() == iconResource(resource).pixmap(32).toImage();
 }
 
-const QList<std::pair<QString, QString>> Account { { u"Server"_s, u"mail.example.net"_s }, { u"User"_s, u"bob"_s },
-    { u"Pass"_s, MainWindowRig::storedPassword("pw") } };
+const QList<std::pair<QString, QString>> Account { { u"Server"_s, u"mail.example.net"_s },
+    { u"User"_s, u"bob"_s }, { u"Pass"_s, MainWindowRig::storedPassword("pw") } };
 
 } // namespace
 
@@ -160,8 +160,10 @@ private slots:
         QTest::addColumn<bool>("checkRunning");
         QTest::addColumn<int>("connects"); // once the wake's check is due
         QTest::addColumn<QString>("status");
-        QTest::newRow("automatic checks on: a check") << u"5"_s << true << false << 1 << u"Waiting for Connection"_s;
-        QTest::newRow("automatic checks off: none") << u"0"_s << true << false << 0 << u"Connection Canceled"_s;
+        QTest::newRow("automatic checks on: a check")
+            << u"5"_s << true << false << 1 << u"Waiting for Connection"_s;
+        QTest::newRow("automatic checks off: none")
+            << u"0"_s << true << false << 0 << u"Connection Canceled"_s;
         QTest::newRow("no password: said in the status line, no box")
             << u"5"_s << false << false << 0 << u"Password Not Entered!"_s;
         QTest::newRow("a check runs: the wake's one follows it")
@@ -175,8 +177,9 @@ private slots:
         QFETCH(int, connects);
         QFETCH(QString, status);
         MainWindowRig rig;
-        rig.store({ { u"Interval"_s, interval }, { u"Server"_s, u"mail.example.net"_s }, { u"User"_s, u"bob"_s },
-            { u"Pass"_s, password ? MainWindowRig::storedPassword("pw") : QString() } });
+        rig.store(
+            { { u"Interval"_s, interval }, { u"Server"_s, u"mail.example.net"_s }, { u"User"_s, u"bob"_s },
+                { u"Pass"_s, password ? MainWindowRig::storedPassword("pw") : QString() } });
         rig.open();
         if (!password) // the check of the load is the user's kind: its box comes first
             QTRY_COMPARE(rig.prompts.texts(), QStringList { u"Password Not Entered!"_s });

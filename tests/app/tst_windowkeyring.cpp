@@ -38,7 +38,8 @@ bool putInKeyring(const Account &account, const QByteArray &password)
     KeyringPasswords keyring;
     QSignalSpy finished(&keyring, &KeyringPasswords::finished);
     keyring.storeAll({ { account, password } });
-    return finished.wait(20000) && finished.first().at(2).value<QList<Result>>().value(0).outcome == Outcome::Done;
+    return finished.wait(20000)
+        && finished.first().at(2).value<QList<Result>>().value(0).outcome == Outcome::Done;
 }
 
 void clearKeyring()
@@ -59,16 +60,16 @@ QByteArray decrypted(const QString &stored)
 }
 
 // Bob is shown; the history holds Bob and Ann.
-void storeTwoAccounts(MainWindowRig &rig, bool useKeyring, const QByteArray &bobPassword,
-    const QByteArray &annPassword)
+void storeTwoAccounts(
+    MainWindowRig &rig, bool useKeyring, const QByteArray &bobPassword, const QByteArray &annPassword)
 {
     auto form = [useKeyring](const QByteArray &password) {
         return useKeyring && password.isEmpty() ? QString() : MainWindowRig::storedPassword(password);
     };
     rig.store({ { u"Server"_s, Bob.server }, { u"User"_s, Bob.user }, { u"Pass"_s, form(bobPassword) },
-        { u"ServerListSize"_s, u" 2"_s }, { u"ServerList 0"_s, Bob.server }, { u"ServerList 1"_s, Ann.server },
-        { u"NameListSize"_s, u" 2"_s }, { u"NameList 0"_s, Bob.user }, { u"NameList 1"_s, Ann.user },
-        { u"PassListSize"_s, u" 2"_s }, { u"PassList 0"_s, form(bobPassword) },
+        { u"ServerListSize"_s, u" 2"_s }, { u"ServerList 0"_s, Bob.server },
+        { u"ServerList 1"_s, Ann.server }, { u"NameListSize"_s, u" 2"_s }, { u"NameList 0"_s, Bob.user },
+        { u"NameList 1"_s, Ann.user }, { u"PassListSize"_s, u" 2"_s }, { u"PassList 0"_s, form(bobPassword) },
         { u"PassList 1"_s, form(annPassword) }, { u"UseKeyring"_s, useKeyring ? u" 1"_s : u" 0"_s } });
 }
 
@@ -187,7 +188,8 @@ private slots:
         rig.ui().Txt_Pass->setText(u"new-pw"_s);
         rig.ui().chk_keyring->click();
         QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.shown.size(), 3, 20000);
-        QVERIFY(rig.prompts.texts().at(2).startsWith(u"The passwords could not be moved to the desktop keyring"_s));
+        QVERIFY(rig.prompts.texts().at(2).startsWith(
+            u"The passwords could not be moved to the desktop keyring"_s));
         QVERIFY(!rig.ui().chk_keyring->isChecked());
         rig.main->close();
         QVERIFY(!rig.main->passwordsBusy());
@@ -205,7 +207,8 @@ private slots:
         again.open();
         again.main->check().cancelClicked();
         again.ui().chk_keyring->click();
-        QTRY_VERIFY_WITH_TIMEOUT(again.ui().chk_keyring->isChecked() && again.ui().chk_keyring->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            again.ui().chk_keyring->isChecked() && again.ui().chk_keyring->isEnabled(), 20000);
         QCOMPARE(again.ui().Txt_Pass->text(), u"new-pw"_s); // the newer one, stored in the keyring
         QCOMPARE(inKeyring(Bob).password, QByteArray("new-pw"));
         QCOMPARE(again.main->history().password(1), AccountPassword("ann-pw"));

@@ -120,7 +120,8 @@ private slots:
         QCOMPARE(sent.appIcon, u"org.example.vantro"_s);
         QCOMPARE(sent.actions, (QStringList { u"show-headers"_s, u"Show headers"_s }));
         // The alert plays as before.
-        QCOMPARE(rig.player.log.mid(rig.player.log.size() - 2), (QStringList { u"Command=Prev"_s, u"Command=Play"_s }));
+        QCOMPARE(rig.player.log.mid(rig.player.log.size() - 2),
+            (QStringList { u"Command=Prev"_s, u"Command=Play"_s }));
     }
 
     void laterCheckReplacesAndTheActionOpensTheHeaders()

@@ -43,6 +43,21 @@ private:
     QDBusConnection m_bus;
 };
 
+// Sees PrepareForSleep on the same connection as the watch: once it has, so has the watch.
+class SleepSignals : public QObject {
+    Q_OBJECT
+public:
+    SleepSignals()
+    {
+        QDBusConnection::systemBus().connect(u"org.freedesktop.login1"_s, u"/org/freedesktop/login1"_s,
+            u"org.freedesktop.login1.Manager"_s, u"PrepareForSleep"_s, this, SLOT(onPrepareForSleep(bool)));
+    }
+signals:
+    void seen(bool start);
+private slots:
+    void onPrepareForSleep(bool start) { emit seen(start); }
+};
+
 QList<Reason> reasons(const QSignalSpy &spy)
 {
     QList<Reason> list;
@@ -86,12 +101,14 @@ private slots:
         QTest::addColumn<Reachability>("before");
         QTest::addColumn<Reachability>("after");
         QTest::addColumn<bool>("back");
-        QTest::newRow("disconnected, then online") << Reachability::Disconnected << Reachability::Online << true;
-        QTest::newRow("local network only, then online") << Reachability::Local << Reachability::Online << true;
+        QTest::newRow("disconnected, then online")
+            << Reachability::Disconnected << Reachability::Online << true;
+        QTest::newRow("local network only, then online")
+            << Reachability::Local << Reachability::Online << true;
         QTest::newRow("online stays online") << Reachability::Online << Reachability::Online << false;
         QTest::newRow("online, then gone") << Reachability::Online << Reachability::Disconnected << false;
-        QTest::newRow("disconnected, then a local network") << Reachability::Disconnected << Reachability::Local
-                                                            << false;
+        QTest::newRow("disconnected, then a local network")
+            << Reachability::Disconnected << Reachability::Local << false;
     }
     void networkReachability()
     {
@@ -111,9 +128,12 @@ private slots:
     {
         LogindDouble logind(m_systemBus.address(), u"logind"_s, true);
         WakeWatch watch(QDBusConnection::systemBus(), false);
+        SleepSignals sleep;
+        QSignalSpy seen(&sleep, &SleepSignals::seen);
         QSignalSpy woke(&watch, &WakeWatch::woke);
         watch.reachabilityChanged(Reachability::Disconnected);
         logind.prepareForSleep(false);
+        QVERIFY(seen.wait(10000));
         // A second resume, after the network came back, is reported; the first one would have
         // come before it.
         watch.reachabilityChanged(Reachability::Online);
