@@ -157,8 +157,7 @@ C: quit
     void c1ControlsNeverReachTheOutput()
     {
         Rig rig;
-        const HeadlessResult result = rig.run(login + uR"(S: +OK 1 900
-C: TOP 1 300
+        const HeadlessResult result = rig.run(login + u"S: +OK 1 900\n"_s + noExtensions + uR"(C: TOP 1 300
 R: +OK\r\nFrom: A\x9b6nB\r\nSubject: \x9d0;title\x9c\x07x\r\nDate: 1\x85Jan\x80\r\n\r\n.\r\n
 C: quit
 )"_s);
@@ -226,8 +225,8 @@ S: -ERR [AUTH] Authentication failed.
 C: quit
 )"_s << u"Bad Password for bob"_s << 0;
         QTest::newRow("connection refused") << QString() << u"Connection is forcefully rejected"_s << 10061;
-        QTest::newRow("server goes away in the middle of the list") << login + uR"(S: +OK 1 900
-C: TOP 1 300
+        QTest::newRow("server goes away in the middle of the list")
+            << login + u"S: +OK 1 900\n"_s + noExtensions + uR"(C: TOP 1 300
 R: +OK\r\nSubject: cut
 X
 )"_s << u"Check Not Completed"_s << 0;
