@@ -8,6 +8,7 @@ public:
     void message(const QString &, const std::optional<QString> &, Icon) override { ++messages; }
     bool askYesNo(const QString &, const QString &) override { return false; }
     QString openFileName(const OpenFileRequest &) override { return {}; }
+    bool askTrustCertificate(const TlsFailure &) override { return false; }
 
     int messages = 0;
 };

@@ -12,6 +12,10 @@
 #include "headless/HeadlessOutput.h"
 #include "headless/HeadlessRun.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::makeApplication();
@@ -44,6 +48,30 @@ void expectPrintable(const QByteArray &out, bool json)
         FUZZ_EXPECT(c >= 0x20 || c == '\n' || (!json && c == '\t'));
         FUZZ_EXPECT(!(c == 0xC2 && i + 1 < out.size() && quint8(out.at(i + 1)) >= 0x80 && quint8(out.at(i + 1)) <= 0x9F));
         FUZZ_EXPECT(json || c != 0x7F);
+    }
+}
+
+// The JSON output parses and carries every row as the list shows it, C1 controls replaced.
+void expectFaithfulJson(const QByteArray &json, const HeaderList &rows)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    FUZZ_EXPECT(error.error == QJsonParseError::NoError);
+    const QJsonArray messages = document.object().value(u"messages").toArray();
+    FUZZ_EXPECT(messages.size() == rows.rowCount());
+    auto shown = [](QString text) {
+        for (QChar &c : text)
+            if (c.unicode() >= 0x80 && c.unicode() <= 0x9f)
+                c = QChar::ReplacementCharacter;
+        return text;
+    };
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const HeaderList::Row row = rows.row(i);
+        const QJsonObject message = messages.at(i).toObject();
+        FUZZ_EXPECT(message.value(u"number").toInt() == row.number);
+        FUZZ_EXPECT(message.value(u"from").toString() == shown(row.from));
+        FUZZ_EXPECT(message.value(u"subject").toString() == shown(row.subject));
+        FUZZ_EXPECT(message.value(u"date").toString() == shown(row.date));
     }
 }
 
@@ -82,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     result.outcome = MailCheck::Outcome::Completed;
     result.lastStatus = QString::fromLatin1(block.first(qMin<qsizetype>(block.size(), 40)));
     expectPrintable(HeadlessOutput::text(result, rows), false);
-    expectPrintable(HeadlessOutput::json(result, rows), true);
+    const QByteArray json = HeadlessOutput::json(result, rows);
+    expectPrintable(json, true);
+    expectFaithfulJson(json, rows);
     result.outcome = MailCheck::Outcome::Failed;
     result.serverText = QString::fromLatin1(block);
     result.failure = CheckFailure { CheckFailure::Kind::Refused, result.lastStatus, std::nullopt, 0 };

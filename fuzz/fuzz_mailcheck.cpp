@@ -18,8 +18,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 namespace {
 
-// Small enough that an input can outgrow it.
-constexpr qsizetype MaxReply = 4096;
+// Small enough that an input can outgrow every bound.
+MailCheck::Limits smallLimits()
+{
+    MailCheck::Limits limits;
+    limits.replies = { 256, 4096, 1024 };
+    limits.headerBytes = 16 * 1024;
+    limits.pipelineCommands = 4;
+    limits.pipelineBytes = 4096;
+    return limits;
+}
 
 void settle(FakeSocketControl &socket, int &handshakes)
 {
@@ -42,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     FakeSocketControl socket;
     MailCheck check(socket, [] { return MailCheck::Account { QStringLiteral("pop.example.org"), QStringLiteral("bob"), "pw" }; });
-    check.setMaxReplySize(MaxReply);
+    check.setLimits(smallLimits());
     HeaderList rows;
     bindHeaderList(check, rows);
     int started = 0;

@@ -67,11 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const StoredSettings reloaded = StoredSettings::load(again, crypt);
     FUZZ_EXPECT(reloaded.server == loaded.server);
     FUZZ_EXPECT(reloaded.user == loaded.user);
-    FUZZ_EXPECT(reloaded.pass.value_or(QByteArray()) == loaded.pass.value_or(QByteArray()));
+    FUZZ_EXPECT(reloaded.pass == loaded.pass);
     FUZZ_EXPECT(reloaded.interval == loaded.interval);
     FUZZ_EXPECT(reloaded.soundFile == loaded.soundFile);
     FUZZ_EXPECT(reloaded.serverList == loaded.serverList);
     FUZZ_EXPECT(reloaded.nameList == loaded.nameList);
     FUZZ_EXPECT(reloaded.passList == loaded.passList);
+    FUZZ_EXPECT(reloaded.notify == loaded.notify && reloaded.useKeyring == loaded.useKeyring);
+    FUZZ_EXPECT(reloaded.windowPos == loaded.windowPos && reloaded.startMinimized == loaded.startMinimized);
     return 0;
 }

@@ -67,17 +67,25 @@ def mailcheck_seeds(messages):
         "capabilities-with-stls": chunked([0], 0, b"+OK ready\r\n+OK\r\nTOP\r\nSTLS\r\nUSER\r\n.\r\n+OK begin TLS\r\n"
                                           + login[len(b"+OK ready\r\n"):]),
         "oversize-reply": chunked([200], 0, login + b"+OK 1 9\r\n+OK\r\n" + b"x" * 5000),
+        "extensions-pipelined": chunked([0], 0, login + b"+OK 2 900\r\n"
+                                        + b"+OK\r\nPIPELINING\r\nUIDL\r\nTOP\r\nUTF8\r\n.\r\n+OK\r\n"
+                                        + b"+OK\r\n1 a1\r\n2 b2\r\n.\r\n+OK\r\n1 450\r\n2 450\r\n.\r\n"
+                                        + top_reply(messages[0]) + top_reply(messages[1]) + b"+OK bye\r\n"),
     }
 
 
-def retrieval_seeds(messages):
+def replyreader_seeds(messages):
+    """Pieces, the forms byte (bit i set: reply i is multi-line), then the stream."""
     seeds = {}
+    dialogue = b"+OK ready\r\n+OK\r\n+OK\r\n+OK 2 900\r\n"
     for i, m in enumerate(messages[:4]):
-        seeds["message-%d-by-lines" % i] = pieces([0], top_reply(m))
-        seeds["message-%d-in-pieces" % i] = pieces([5, 1, 64], top_reply(m))
-    seeds["refused"] = pieces([1], b"-ERR no such message\r\n")
-    seeds["stuffed-dot"] = pieces([0], b"+OK\r\n..\r\nx\r\n.\r\n")
-    seeds["too-large"] = pieces([255], b"+OK\r\n" + b"y" * 2100)
+        seeds["message-%d-by-lines" % i] = pieces([0], bytes([0xF0]) + dialogue + top_reply(m))
+        seeds["message-%d-in-pieces" % i] = pieces([5, 1, 64], bytes([0x01]) + top_reply(m) + b"+OK bye\r\n")
+    seeds["refused"] = pieces([1], bytes([0x01]) + b"-ERR no such message\r\n+OK\r\n")
+    seeds["stuffed-dot"] = pieces([0], bytes([0xFF]) + b"+OK\r\n..\r\nx\r\n.\r\n+OK\r\n.\r\n")
+    seeds["kept-in-part"] = pieces([100], bytes([0xFF]) + b"+OK\r\n" + b"y" * 300 + b"\r\n.\r\n-ERR\r\n")
+    seeds["too-large"] = pieces([255], bytes([0xFF]) + b"+OK\r\n" + b"y" * 2100)
+    seeds["long-line"] = pieces([0], bytes([0x00]) + b"+OK " + b"z" * 100 + b"\r\n")
     return seeds
 
 
@@ -110,11 +118,15 @@ def main():
     messages = demo_messages()
     corpora = {
         "fuzz_mailcheck": mailcheck_seeds(messages),
-        "fuzz_retrieval": retrieval_seeds(messages),
+        "fuzz_replyreader": replyreader_seeds(messages),
         "fuzz_headerfields": headerfields_seeds(messages),
-        "fuzz_reportedsize": {"case-%02d" % i: t for i, t in enumerate([
-            b"+OK 5000 octets\r\n", b"+OK\r\n", b"+OK &H1F4 octets\r\n", b"+OK 1.5e3\r\n",
-            b"+OK -2147483648\r\n", b"+OK 99999999999\r\n", b"+OK 2 5\r\n"] + [top_reply(m) for m in messages[:3]])},
+        "fuzz_reportedsize": {"case-%02d" % i: t for i, t in enumerate(
+            [bytes([0]) + t for t in [b"+OK 5000 octets\r\n", b"+OK\r\n", b"+OK &H1F4 octets\r\n", b"+OK 1.5e3\r\n",
+                                      b"+OK -2147483648\r\n", b"+OK 99999999999\r\n", b"+OK 2 5\r\n"]]
+            + [bytes([0]) + top_reply(m) for m in messages[:3]]
+            + [bytes([4, 0, 0, 0x13, 0x88]) + top_reply(messages[0], False), bytes([1]) + b"+OK\r\n",
+               bytes([2]) + b"+OK\r\nA: b\r\n\r\n" + b"line\r\n" * 300 + b".\r\n",
+               bytes([0]) + b"+OK\r\nA: b\r\n\r\n" + b"line\r\n" * 300 + b".\r\n"])},
         "fuzz_numericvalue": simple([b"5", b" 3", b"0.5", b".25", b"1e3", b"1D2", b"&H10", b"&O17", b"-1.5e-3",
                                      b"1 2 3", b"+7", b"1e999", b"1e-999", b"&Hffffffffffffffffffff",
                                      b"0." + b"0" * 300 + b"1", b"1" + b"0" * 300 + b"e-3", b"4.9e-324",

@@ -121,8 +121,9 @@ bool StoredSettings::save(SettingsStore &store, PasswordCrypt &crypt, const Stor
     };
     // With the keyring on, nothing of a password it holds is written.
     auto storedForm
-        = [&crypt, &s](const QString &server, const QString &user, const AccountPassword &password) {
-              const bool held = s.useKeyring && s.inKeyring && s.inKeyring(server, user, password);
+        = [&crypt, &s](const QString &accountServer, const QString &accountUser, const AccountPassword &password) {
+              const bool held
+                  = s.useKeyring && s.inKeyring && s.inKeyring(accountServer, accountUser, password);
               return held ? QString() : crypt.storedForm(password);
           };
     write(ServerKey, s.server);

@@ -5,9 +5,6 @@
 #include "headers/HeaderList.h"
 #include "headless/HeadlessRun.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 using namespace Qt::StringLiterals;
 
@@ -35,13 +32,48 @@ QString oneLine(QString text)
     return text;
 }
 
-// A text for the JSON output, which escapes C0 controls itself but writes C1 controls as they are.
-QString jsonText(QString text)
+// A JSON string of a text (RFC 8259): quotes, backslashes and C0 controls escaped, C1 controls
+// replaced, the rest as it is. Written by hand because the output of a large mailbox is most of
+// what a check costs, and a document tree of every row would double it.
+void appendJsonString(QString &out, QStringView text)
 {
-    for (QChar &c : text)
-        if (isC1(c))
-            c = QChar::ReplacementCharacter;
-    return text;
+    static constexpr char16_t Hex[] = u"0123456789abcdef";
+    out += u'"';
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\' && !isC1(text[i]))
+            continue;
+        out += text.sliced(plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case u'"': out += u"\\\""; break;
+        case u'\\': out += u"\\\\"; break;
+        case u'\b': out += u"\\b"; break;
+        case u'\f': out += u"\\f"; break;
+        case u'\n': out += u"\\n"; break;
+        case u'\r': out += u"\\r"; break;
+        case u'\t': out += u"\\t"; break;
+        default:
+            if (isC1(text[i])) {
+                out += QChar::ReplacementCharacter;
+            } else {
+                const char16_t escape[] = { u'\\', u'u', u'0', u'0', Hex[c >> 4], Hex[c & 0xf] };
+                out += QStringView(escape, 6);
+            }
+        }
+    }
+    out += text.sliced(plain);
+    out += u'"';
+}
+
+// One member, `"name":value`, with a comma before all but the first of its object.
+void appendName(QString &out, QStringView name, bool first)
+{
+    if (!first)
+        out += u',';
+    appendJsonString(out, name);
+    out += u':';
 }
 
 QByteArray line(const QString &text)
@@ -55,18 +87,22 @@ QString timedOutText(const HeadlessResult &result)
 }
 
 // Why a check did not complete: the failure it reported, else the status it ended with.
-QJsonObject errorObject(const HeadlessResult &result)
+void appendError(QString &out, const HeadlessResult &result)
 {
-    QJsonObject error;
+    out += u'{';
+    const bool socketError = result.failure && result.failure->socketError != 0;
+    if (socketError) {
+        appendName(out, u"socketError", true);
+        out += QString::number(result.failure->socketError);
+    }
+    appendName(out, u"text", !socketError);
     if (!result.outcome)
-        error.insert(u"text"_s, timedOutText(result));
+        appendJsonString(out, timedOutText(result));
     else if (result.failure && !result.failure->text.isEmpty())
-        error.insert(u"text"_s, jsonText(result.failure->text));
+        appendJsonString(out, result.failure->text);
     else
-        error.insert(u"text"_s, jsonText(result.lastStatus));
-    if (result.failure && result.failure->socketError != 0)
-        error.insert(u"socketError"_s, result.failure->socketError);
-    return error;
+        appendJsonString(out, result.lastStatus);
+    out += u'}';
 }
 
 } // namespace
@@ -86,17 +122,42 @@ QByteArray text(const HeadlessResult &result, const HeaderList &rows)
 
 QByteArray json(const HeadlessResult &result, const HeaderList &rows)
 {
-    QJsonArray messages;
+    // Members in the order of their names, as the output has always had them.
+    QString out;
+    out.reserve(64 + qsizetype(rows.rowCount()) * 160);
+    out += u'{';
+    bool first = true;
+    if (!result.completed()) {
+        appendName(out, u"error", true);
+        appendError(out, result);
+        first = false;
+    }
+    appendName(out, u"messages", first);
+    out += u'[';
     for (int i = 0; i < rows.rowCount(); ++i) {
         const HeaderList::Row row = rows.row(i);
-        messages.append(QJsonObject { { u"number"_s, row.number }, { u"from"_s, jsonText(row.from) },
-            { u"subject"_s, jsonText(row.subject) }, { u"date"_s, jsonText(row.date) } });
+        if (i > 0)
+            out += u',';
+        out += u'{';
+        appendName(out, u"date", true);
+        appendJsonString(out, row.date);
+        appendName(out, u"from", false);
+        appendJsonString(out, row.from);
+        appendName(out, u"number", false);
+        out += QString::number(row.number);
+        appendName(out, u"subject", false);
+        appendJsonString(out, row.subject);
+        out += u'}';
     }
-    QJsonObject object { { u"status"_s, jsonText(result.lastStatus) }, { u"new"_s, result.fresh },
-        { u"total"_s, result.total }, { u"messages"_s, messages } };
-    if (!result.completed())
-        object.insert(u"error"_s, errorObject(result));
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    out += u']';
+    appendName(out, u"new", false);
+    out += QString::number(result.fresh);
+    appendName(out, u"status", false);
+    appendJsonString(out, result.lastStatus);
+    appendName(out, u"total", false);
+    out += QString::number(result.total);
+    out += u"}\n";
+    return out.toUtf8();
 }
 
 QByteArray errorLines(const HeadlessResult &result)

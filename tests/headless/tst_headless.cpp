@@ -212,6 +212,44 @@ X
 
     // A check that did not complete says why in the JSON output, with the socket error's number
     // where the connection failed.
+    // Every character a header can carry comes back from the JSON as the list shows it, C1 controls
+    // aside.
+    void jsonCarriesEveryCharacter()
+    {
+        QByteArray subject = "Subject: \xe2\x82\xac \xf0\x9f\x92\x8c \"q\" back\\slash /";
+        for (char c = 1; c < 0x20; ++c)
+            if (c != '\n' && c != '\r')
+                subject += c;
+        subject += "\x7f\xe9\x9b\r\n";
+        HeaderList rows;
+        rows.add(7, "From: \"A \\\"B\\\"\" <a@example.org>\r\n" + subject + "Date: \r\n\r\n");
+        rows.add(8, "Subject: second\r\n\r\n");
+        HeadlessResult result;
+        result.outcome = MailCheck::Outcome::Completed;
+        result.lastStatus = u" 2 New Message(s),  2 Total."_s;
+        result.fresh = 2;
+        result.total = 2;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(HeadlessOutput::json(result, rows), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonArray messages = document.object().value(u"messages"_s).toArray();
+        QCOMPARE(messages.size(), 2);
+        const HeaderList::Row row = rows.row(0);
+        QString shown = row.subject;
+        QVERIFY(shown.contains(QChar(0x01)) && shown.contains(QChar(0x1f)) && shown.contains(u"\\slash"_s)
+            && shown.contains(u'"') && shown.contains(QChar(0x9b)));
+        for (QChar &c : shown)
+            if (c.unicode() >= 0x80 && c.unicode() <= 0x9f)
+                c = QChar::ReplacementCharacter;
+        const QJsonObject first = messages.at(0).toObject();
+        QCOMPARE(first.value(u"subject"_s).toString(), shown);
+        QCOMPARE(first.value(u"from"_s).toString(), row.from);
+        QCOMPARE(first.value(u"date"_s).toString(), row.date);
+        QCOMPARE(first.value(u"number"_s).toInt(), 7);
+        QCOMPARE(messages.at(1).toObject().value(u"subject"_s).toString(), u"second"_s);
+        QCOMPARE(document.object().value(u"status"_s).toString(), result.lastStatus);
+    }
+
     void jsonNamesTheError_data()
     {
         QTest::addColumn<QString>("script"); // empty: nothing listens on the port
