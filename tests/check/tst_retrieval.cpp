@@ -3,6 +3,7 @@
 #include "check/CheckProbe.h"
 #include "check/MailCheck.h"
 #include "check/SessionLog.h"
+#include "fixtures/DialogueScripts.h"
 #include "fixtures/ScriptedServer.h"
 #include "platform/TcpSocketControl.h"
 
@@ -12,22 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString login = uR"(S: +OK ready
-C: USER bob
-S: +OK
-C: pass ******
-S: +OK
-C: stat 
-)"_s;
-
-// After the count: a server that knows none of CAPA, UIDL and LIST.
-const QString noExtensions = uR"(C: CAPA
-S: -ERR unknown command
-C: UIDL
-S: -ERR unknown command
-C: LIST
-S: -ERR unknown command
-)"_s;
+using DialogueScripts::login;
+using DialogueScripts::noExtensions;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The headless check over a real loopback connection to a scripted server, and what it prints.
 #include "check/SessionLog.h"
+#include "fixtures/DialogueScripts.h"
 #include "fixtures/ScriptedServer.h"
 #include "headers/HeaderList.h"
 #include "headless/HeadlessCheck.h"
@@ -21,22 +22,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString login = uR"(S: +OK ready
-C: USER bob
-S: +OK
-C: pass ******
-S: +OK
-C: stat 
-)"_s;
-
-// After the count: a server that knows none of CAPA, UIDL and LIST.
-const QString noExtensions = uR"(C: CAPA
-S: -ERR
-C: UIDL
-S: -ERR
-C: LIST
-S: -ERR
-)"_s;
+using DialogueScripts::login;
+using DialogueScripts::noExtensions;
 
 const QString acceptAnyPassword = uR"(S: +OK ready
 C: USER bob
