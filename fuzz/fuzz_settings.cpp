@@ -51,9 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QuietPrompts prompts;
     PasswordCrypt crypt(cipher, prompts);
     StoredSettings loaded;
+    const QString application = QStringLiteral("Vantro");
+    const QString section = QStringLiteral("Startup");
+    const QString keyTextKey = QStringLiteral("PassKeyText");
+    QString keyText;
     {
         IniSettingsStore store(path, QStringLiteral("Vantro"));
         loaded = StoredSettings::load(store, crypt);
+        keyText = store.read(application, section, keyTextKey, QString());
         (void)store.keys(QStringLiteral("Vantro"), QStringLiteral("Startup"));
         FUZZ_EXPECT(loaded.serverList.size() <= 32767 && loaded.passList.size() <= 32767);
         // A list size of thousands is read as written, but saving it again only costs the run its speed.
@@ -64,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     IniSettingsStore again(path, QStringLiteral("Vantro"));
+    // The key text is not ours to write, and QSettings, which writes the whole file anew, gives a
+    // list value holding a NUL character back in another form: past that, passwords differ.
+    if (again.read(application, section, keyTextKey, QString()) != keyText)
+        return 0;
     const StoredSettings reloaded = StoredSettings::load(again, crypt);
     FUZZ_EXPECT(reloaded.server == loaded.server);
     FUZZ_EXPECT(reloaded.user == loaded.user);
