@@ -4,6 +4,7 @@
 #include "common/SignForm.h"
 #include "platform/SocketControl.h"
 
+#include <QPointer>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -88,5 +89,16 @@ void CheckPresenter::failed(const CheckFailure &failure)
 
 void CheckPresenter::notice(const QString &text, const std::optional<QString> &title)
 {
-    QTimer::singleShot(0, this, [this, text, title] { emit noticeRequested(text, title); });
+    // Checks go on while a box waits for its OK, and each box would open inside the one before:
+    // a night with the server down would leave a stack of them. While one is open (or about to
+    // be), the next failure is told by the status line and the tray tip only.
+    if (m_boxOpen)
+        return;
+    m_boxOpen = true;
+    QTimer::singleShot(0, this, [this, text, title] {
+        const QPointer<CheckPresenter> alive(this);
+        emit noticeRequested(text, title); // returns once the box has its OK
+        if (alive)
+            m_boxOpen = false;
+    });
 }

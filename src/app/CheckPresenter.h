@@ -33,6 +33,7 @@ signals:
     void alertRequested();
     // A box with an OK button. It comes after the event that caused it has been handled, never
     // from inside a socket handler, so nothing the box's own event loop does can meet a half-done step.
+    // Its receiver shows the box before it returns; no second box is asked for until then.
     void noticeRequested(const QString &text, const std::optional<QString> &title);
     // The server's certificate is not trusted: the user may choose to trust it. Comes, like a
     // box, after the event that caused it.
@@ -46,4 +47,5 @@ private:
     QString accountText() const;
 
     MailCheck &m_check;
+    bool m_boxOpen = false; // a box was asked for and has not had its OK yet
 };

@@ -155,6 +155,33 @@ private slots:
         QTRY_COMPARE(rig.events, expected);
     }
 
+    // Checks go on while a box is open: their failures do not stack more boxes on it, and once it
+    // has its OK the next failure opens one again.
+    void oneBoxAtATime()
+    {
+        Rig rig;
+        auto failOnce = [&rig] {
+            rig.check.StartCheck();
+            rig.socket.fail(10061, u"Connection is forcefully rejected"_s);
+        };
+        bool first = true;
+        QObject::connect(&rig.presenter, &CheckPresenter::noticeRequested, [&] {
+            if (!std::exchange(first, false))
+                return;
+            // The box's own event loop runs while it waits: two scheduled checks fail meanwhile.
+            for (int i = 0; i < 2; ++i) {
+                failOnce();
+                QTest::qWait(20);
+            }
+        });
+        failOnce();
+        QTRY_COMPARE(rig.of(u"tip"_s).size(), 3);
+        QTest::qWait(20);
+        QCOMPARE(rig.of(u"box"_s).size(), 1);
+        failOnce();
+        QTRY_COMPARE(rig.of(u"box"_s).size(), 2);
+    }
+
     void notUnderstoodGivesBoxAndTip()
     {
         Rig rig;
