@@ -104,9 +104,10 @@ Headers::Headers(HeaderList &rows, QWidget *parent)
     columns->setSectionsMovable(false);
     // Column widths are set once, here, and not changed by resizing the window. Equal thirds cut
     // every sender and date short and overflowed the list: the widths come from typical cells in
-    // the list's font instead, and leave room for a vertical scroll bar, so that many rows do not
-    // bring a horizontal one.
+    // the list's font instead, for the list as the window's default size makes it, and leave room
+    // for a vertical scroll bar, so that many rows do not bring a horizontal one.
     columns->setStretchLastSection(false);
+    applyResizeRule(size());
     m_list->setFont(comicSans(8.25));
     const QFontMetrics cellFont(m_list->font());
     const int cellMargins = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
@@ -233,9 +234,14 @@ bool Headers::eventFilter(QObject *watched, QEvent *event)
 void Headers::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    applyResizeRule(event->size());
+}
+
+void Headers::applyResizeRule(QSize size)
+{
     // The window has no frame, so its outer size is its size.
-    const int height = event->size().height() * TwipsPerPixel;
-    const int width = event->size().width() * TwipsPerPixel;
+    const int height = size.height() * TwipsPerPixel;
+    const int width = size.width() * TwipsPerPixel;
     if (height > 1500) {
         QRect list = m_list->geometry();
         list.setHeight(twipsToPixels(height - 1250));
@@ -253,8 +259,7 @@ void Headers::resizeEvent(QResizeEvent *event)
         m_closeButton->move(twipsToPixels(shapeWidth - 400), m_closeButton->y());
     }
     const QSize grip = m_sizeGrip->sizeHint();
-    m_sizeGrip->setGeometry(
-        QRect(QPoint(this->width() - grip.width(), this->height() - grip.height()), grip));
+    m_sizeGrip->setGeometry(QRect(QPoint(size.width() - grip.width(), size.height() - grip.height()), grip));
 }
 
 void Headers::columnClick(int section)
