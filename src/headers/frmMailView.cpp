@@ -71,7 +71,8 @@ frmMailView::frmMailView()
     m_statusBar->addWidget(m_recipientPanel, 1);
     auto *messagePanel = new QWidget(m_statusBar);
     auto *messageLayout = new QHBoxLayout(messagePanel);
-    messageLayout->setContentsMargins(0, 0, 0, 0);
+    // Without a size grip the text would touch the window's edge.
+    messageLayout->setContentsMargins(0, 0, 4, 0);
     messageLayout->setSpacing(4);
     const int iconSize = m_statusBar->fontMetrics().height();
     m_messageIconLabel->setFixedSize(iconSize, iconSize);

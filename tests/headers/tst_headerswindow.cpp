@@ -397,7 +397,7 @@ private slots:
         QVERIFY(inBar(panel1).left() >= 0);
         QVERIFY(inBar(panel1).right() < inBar(*face).left());
         QVERIFY(inBar(*face).right() < inBar(panel2).left());
-        QVERIFY(inBar(panel2).right() < status->width());
+        QVERIFY(inBar(panel2).right() < status->width() - 2);
 
         const QString longer = u"Mail For "_s + QString(80, u'x') + u"@example.org"_s;
         view->MailView(u"Bob"_s, longer, "+OK\r\n.\r\n");
