@@ -50,8 +50,8 @@ frmFinger::frmFinger(Prompts &prompts, quint16 fingerPort, QWidget *owner)
     m_emailLabel->setFont(comicSans(9.75));
     constexpr int LabelGap = 6;
     const QRect box = m_email->geometry();
-    m_emailLabel->setGeometry(QRect(QPoint(twipsToPixels(120 + 175) + 2, box.top()),
-        QPoint(box.left() - LabelGap - 1, box.bottom())));
+    m_emailLabel->setGeometry(QRect(
+        QPoint(twipsToPixels(120 + 175) + 2, box.top()), QPoint(box.left() - LabelGap - 1, box.bottom())));
 
     m_fingerButton = new QPushButton(u"Finger User"_s, this);
     m_fingerButton->setObjectName(u"butn_Finger"_s);

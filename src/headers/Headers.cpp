@@ -110,7 +110,8 @@ Headers::Headers(HeaderList &rows, QWidget *parent)
     applyResizeRule(size());
     m_list->setFont(comicSans(8.25));
     const QFontMetrics cellFont(m_list->font());
-    const int cellMargins = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
+    const int cellMargins
+        = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
     const int inner = m_list->width() - 2 * m_list->frameWidth()
         - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list->verticalScrollBar());
     const std::array<int, 3> widths = HeaderColumns::widths(inner,

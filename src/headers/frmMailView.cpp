@@ -10,8 +10,8 @@
 #include "platform/WindowLook.h"
 
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
@@ -81,7 +81,8 @@ frmMailView::frmMailView()
     m_messagePanel->setObjectName(u"msg"_s);
     const QFontMetrics panelFont(m_statusBar->font());
     m_messagePanel->setFixedWidth(std::max(panelFont.horizontalAdvance(u"Entire Message Displayed"_s),
-        panelFont.horizontalAdvance(u"Message Truncated"_s)) + 2);
+                                      panelFont.horizontalAdvance(u"Message Truncated"_s))
+        + 2);
     m_messagePanel->setText(u"Entire Message Displayed"_s);
     m_statusBar->addPermanentWidget(messagePanel);
     m_statusBar->setGeometry(0, height() - StatusBarHeight, width(), StatusBarHeight);

@@ -30,8 +30,8 @@ QMessageBox::Icon boxIcon(Prompts::Icon icon)
 void QtPrompts::message(const QString &text, const std::optional<QString> &title, Icon icon, QWidget *over)
 {
     // Texts can come from a server or the network: never let them be read as markup.
-    QMessageBox box(
-        boxIcon(icon), title.value_or(applicationTitle()), text, QMessageBox::Ok, over ? over : m_parent.data());
+    QMessageBox box(boxIcon(icon), title.value_or(applicationTitle()), text, QMessageBox::Ok,
+        over ? over : m_parent.data());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

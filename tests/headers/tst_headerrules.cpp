@@ -302,9 +302,10 @@ private slots:
         QTest::addColumn<int>("sender");
         QTest::addColumn<int>("date");
         QTest::addColumn<QList<int>>("widths");
-        QTest::newRow("room for all: subject takes the rest") << 600 << 160 << 170 << QList<int> { 160, 270, 170 };
-        QTest::newRow("tight: subject keeps a sixth, from gives way") << 396 << 200 << 170
-                                                                      << QList<int> { 160, 66, 170 };
+        QTest::newRow("room for all: subject takes the rest")
+            << 600 << 160 << 170 << QList<int> { 160, 270, 170 };
+        QTest::newRow("tight: subject keeps a sixth, from gives way")
+            << 396 << 200 << 170 << QList<int> { 160, 66, 170 };
         QTest::newRow("narrow: from gone, date gives way") << 120 << 100 << 170 << QList<int> { 0, 20, 100 };
         QTest::newRow("nothing available") << -5 << 100 << 170 << QList<int> { 0, 0, 0 };
     }
@@ -326,7 +327,6 @@ private:
             texts.append(model.fromText(row));
         return texts;
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestHeaderRules)

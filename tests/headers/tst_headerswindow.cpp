@@ -9,11 +9,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QStyle>
-#include <QScreen>
-#include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
@@ -388,10 +388,11 @@ private slots:
             QVERIFY(QFontMetrics(panel2->font()).horizontalAdvance(text) <= panel2->contentsRect().width());
         QCOMPARE(panel2->text(), u"Message Truncated"_s);
         // Panel 1, then the face, then panel 2, all inside the bar.
-        const auto inBar = [status](const QWidget *w) { return QRect(w->mapTo(status, QPoint(0, 0)), w->size()); };
+        const auto inBar
+            = [status](const QWidget *w) { return QRect(w->mapTo(status, QPoint(0, 0)), w->size()); };
         const QList<QLabel *> labels = status->findChildren<QLabel *>();
-        const auto face = std::find_if(labels.cbegin(), labels.cend(),
-            [&](const QLabel *l) { return l != panel1 && l != panel2; });
+        const auto face = std::find_if(
+            labels.cbegin(), labels.cend(), [&](const QLabel *l) { return l != panel1 && l != panel2; });
         QVERIFY(face != labels.cend());
         QVERIFY(!(*face)->pixmap().isNull());
         QVERIFY(inBar(panel1).left() >= 0);
@@ -421,9 +422,11 @@ private slots:
         QVERIFY(!m_list->horizontalScrollBar()->isVisible());
         QVERIFY(m_list->header()->length() <= m_list->viewport()->width());
         const QFontMetrics metrics(m_list->font());
-        const int margins = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
+        const int margins
+            = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
         for (const int column : { 0, 2 })
-            QVERIFY2(metrics.horizontalAdvance(cell(0, column)) + margins <= m_list->header()->sectionSize(column),
+            QVERIFY2(
+                metrics.horizontalAdvance(cell(0, column)) + margins <= m_list->header()->sectionSize(column),
                 qPrintable(cell(0, column)));
         QVERIFY(m_list->header()->sectionSize(1) >= m_list->viewport()->width() / 6);
     }

@@ -17,7 +17,10 @@ using namespace Qt::StringLiterals;
 class TestPreviewFrame : public QObject {
     Q_OBJECT
 public:
-    explicit TestPreviewFrame(QString notRunning) : m_notRunning(std::move(notRunning)) { }
+    explicit TestPreviewFrame(QString notRunning)
+        : m_notRunning(std::move(notRunning))
+    {
+    }
 
 private slots:
     void textBoxMeetsStatusBarOnFirstShow()
@@ -36,7 +39,8 @@ private slots:
         QTRY_COMPARE(text->size(), PreviewSizing::textBoxSize(outer, QSize()));
         // The design leaves the box a few pixels short of the bar, by how thick the frame is.
         const int gap = status->geometry().top() - text->geometry().bottom() - 1;
-        QVERIFY2(gap >= -2 && gap <= 8, qPrintable(u"gap %1, frame %2"_s.arg(gap).arg(outer.height() - view->height())));
+        QVERIFY2(gap >= -2 && gap <= 8,
+            qPrintable(u"gap %1, frame %2"_s.arg(gap).arg(outer.height() - view->height())));
     }
 
 private:

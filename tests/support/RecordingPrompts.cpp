@@ -1,6 +1,7 @@
 #include "support/RecordingPrompts.h"
 
-void RecordingPrompts::message(const QString &text, const std::optional<QString> &title, Icon icon, QWidget *over)
+void RecordingPrompts::message(
+    const QString &text, const std::optional<QString> &title, Icon icon, QWidget *over)
 {
     Shown s;
     s.over = over;

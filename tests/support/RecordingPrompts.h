@@ -5,8 +5,8 @@
 
 #include <QList>
 #include <QPointer>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 
@@ -22,8 +22,7 @@ public:
         bool hadOver = false; // a window was given (it may be gone by now)
     };
 
-    void message(
-        const QString &text, const std::optional<QString> &title, Icon icon, QWidget *over) override;
+    void message(const QString &text, const std::optional<QString> &title, Icon icon, QWidget *over) override;
     bool askYesNo(const QString &text, const QString &title) override;
     QString openFileName(const OpenFileRequest &request) override;
     bool askTrustCertificate(const TlsFailure &failure) override;
