@@ -12,6 +12,8 @@ packages=(
   qt6-qpa-plugins gstreamer1.0-plugins-good gstreamer1.0-libav fonts-comic-neue libsecret-1-0
   # test: mail and finger servers, media makers, a display for screenshots
   dovecot-pop3d fingerd finger socat sox ffmpeg xvfb xauth xdotool imagemagick trayer
+  # test: a window manager that frames windows, for the look of windows on a real desktop
+  openbox
   # test: certificates for the TLS servers
   openssl
   # test: desktop services on a private bus, the Secret Service and a second client of it

@@ -37,16 +37,21 @@ frmFinger::frmFinger(Prompts &prompts, quint16 fingerPort, QWidget *owner)
     setWindowTitle(u"Vantro - Finger an E-Mail Address"_s);
     setFixedSize(twipsToPixels(5610), twipsToPixels(3735));
 
-    m_emailLabel = new QLabel(u"Email:"_s, this);
-    m_emailLabel->setObjectName(u"Label1"_s);
-    m_emailLabel->setGeometry(twipsRect(360, 165, 615, 255));
-    m_emailLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    m_emailLabel->setFont(comicSans(9.75));
-
     m_email = new QLineEdit(this);
     m_email->setObjectName(u"txt_email"_s);
     m_email->setGeometry(twipsRect(960, 120, 3015, 390));
     m_email->setFont(comicSans(9.75));
+
+    // The designed label ends where the box begins, so its text ran into the box: it fills the room
+    // between the lights and the box instead, keeps a gap before the box and sits on the box's line.
+    m_emailLabel = new QLabel(u"Email:"_s, this);
+    m_emailLabel->setObjectName(u"Label1"_s);
+    m_emailLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_emailLabel->setFont(comicSans(9.75));
+    constexpr int LabelGap = 6;
+    const QRect box = m_email->geometry();
+    m_emailLabel->setGeometry(QRect(
+        QPoint(twipsToPixels(120 + 175) + 2, box.top()), QPoint(box.left() - LabelGap - 1, box.bottom())));
 
     m_fingerButton = new QPushButton(u"Finger User"_s, this);
     m_fingerButton->setObjectName(u"butn_Finger"_s);
@@ -106,7 +111,8 @@ void frmFinger::butn_Finger_Click()
             unsetCursor();
         }
         const QPointer<frmFinger> self(this);
-        m_prompts.message(u"Not a valid E-Mail address"_s, QString());
+        // The box belongs to this window: it opens over it, not over the main window.
+        m_prompts.message(u"Not a valid E-Mail address"_s, QString(), Prompts::Icon::None, this);
         if (!self) // closed while the box was open
             return;
         endPress();

@@ -3,6 +3,7 @@
 #include "headers/Headers.h"
 
 #include "common/Twips.h"
+#include "headers/HeaderColumns.h"
 #include "headers/HeaderList.h"
 #include "headers/MessageFields.h"
 #include "headers/frmMailView.h"
@@ -10,11 +11,14 @@
 #include "platform/WindowLook.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QSizeGrip>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -98,10 +102,23 @@ Headers::Headers(HeaderList &rows, QWidget *parent)
     QHeaderView *columns = m_list->header();
     columns->setSectionsClickable(true);
     columns->setSectionsMovable(false);
-    // Column widths are set once, here, and not changed by resizing the window.
+    // Column widths are set once, here, and not changed by resizing the window. Equal thirds cut
+    // every sender and date short and overflowed the list: the widths come from typical cells in
+    // the list's font instead, for the list as the window's default size makes it, and leave room
+    // for a vertical scroll bar, so that many rows do not bring a horizontal one.
     columns->setStretchLastSection(false);
+    applyResizeRule(size());
+    m_list->setFont(comicSans(8.25));
+    const QFontMetrics cellFont(m_list->font());
+    const int cellMargins
+        = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
+    const int inner = m_list->width() - 2 * m_list->frameWidth()
+        - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list->verticalScrollBar());
+    const std::array<int, 3> widths = HeaderColumns::widths(inner,
+        cellFont.horizontalAdvance(QLatin1StringView(HeaderColumns::TypicalSender)) + cellMargins,
+        cellFont.horizontalAdvance(QLatin1StringView(HeaderColumns::TypicalDate)) + cellMargins);
     for (int column = 0; column < HeaderList::ColumnCount; ++column)
-        columns->resizeSection(column, m_list->width() / HeaderList::ColumnCount);
+        columns->resizeSection(column, widths[size_t(column)]);
     connect(columns, &QHeaderView::sectionClicked, this, &Headers::columnClick);
     connect(m_list, &QTreeView::clicked, this, &Headers::itemClick);
     m_list->viewport()->installEventFilter(this);
@@ -218,9 +235,14 @@ bool Headers::eventFilter(QObject *watched, QEvent *event)
 void Headers::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    applyResizeRule(event->size());
+}
+
+void Headers::applyResizeRule(QSize size)
+{
     // The window has no frame, so its outer size is its size.
-    const int height = event->size().height() * TwipsPerPixel;
-    const int width = event->size().width() * TwipsPerPixel;
+    const int height = size.height() * TwipsPerPixel;
+    const int width = size.width() * TwipsPerPixel;
     if (height > 1500) {
         QRect list = m_list->geometry();
         list.setHeight(twipsToPixels(height - 1250));
@@ -238,8 +260,7 @@ void Headers::resizeEvent(QResizeEvent *event)
         m_closeButton->move(twipsToPixels(shapeWidth - 400), m_closeButton->y());
     }
     const QSize grip = m_sizeGrip->sizeHint();
-    m_sizeGrip->setGeometry(
-        QRect(QPoint(this->width() - grip.width(), this->height() - grip.height()), grip));
+    m_sizeGrip->setGeometry(QRect(QPoint(size.width() - grip.width(), size.height() - grip.height()), grip));
 }
 
 void Headers::columnClick(int section)

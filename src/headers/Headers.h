@@ -63,6 +63,8 @@ private:
     void itemClick(const QModelIndex &index);
     void preview();
     void setLight(const QColor &border, const QColor &fill);
+    // Places the list, the buttons and the caption strip for a window of this size.
+    void applyResizeRule(QSize size);
 
     HeaderList *m_rows;
     QWidget *m_captionStrip;

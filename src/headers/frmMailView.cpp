@@ -4,16 +4,21 @@
 
 #include "common/DisplayText.h"
 #include "common/Twips.h"
+#include "headers/PreviewSizing.h"
 #include "headers/ReportedSize.h"
 #include "platform/IconResource.h"
 #include "platform/WindowLook.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QStatusBar>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -53,16 +58,31 @@ frmMailView::frmMailView()
     m_mailText->setReadOnly(true);
     m_mailText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    // Panel 1 takes the room left by panel 2, which is as wide as its icon and text.
+    // Panel 2 is as wide as its icon and the longer of its two texts, so it never jumps; panel 1
+    // takes the rest. In the forms' face at 9 points a usual recipient line and the completeness
+    // text stand side by side at the designed width; the window's own border resizes it, so the
+    // status bar needs no size grip of its own. A recipient line too long for its panel ends in "...".
     m_statusBar->setObjectName(u"StatusBar"_s);
+    m_statusBar->setSizeGripEnabled(false);
+    m_statusBar->setFont(comicSans(9));
     m_recipientPanel->setObjectName(u"recipientPanel"_s);
+    m_recipientPanel->setMinimumWidth(1);
+    m_recipientPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_statusBar->addWidget(m_recipientPanel, 1);
     auto *messagePanel = new QWidget(m_statusBar);
     auto *messageLayout = new QHBoxLayout(messagePanel);
-    messageLayout->setContentsMargins(0, 0, 0, 0);
+    // Without a size grip the text would touch the window's edge.
+    messageLayout->setContentsMargins(0, 0, 4, 0);
+    messageLayout->setSpacing(4);
+    const int iconSize = m_statusBar->fontMetrics().height();
+    m_messageIconLabel->setFixedSize(iconSize, iconSize);
     messageLayout->addWidget(m_messageIconLabel);
     messageLayout->addWidget(m_messagePanel);
     m_messagePanel->setObjectName(u"msg"_s);
+    const QFontMetrics panelFont(m_statusBar->font());
+    m_messagePanel->setFixedWidth(std::max(panelFont.horizontalAdvance(u"Entire Message Displayed"_s),
+                                      panelFont.horizontalAdvance(u"Message Truncated"_s))
+        + 2);
     m_messagePanel->setText(u"Entire Message Displayed"_s);
     m_statusBar->addPermanentWidget(messagePanel);
     m_statusBar->setGeometry(0, height() - StatusBarHeight, width(), StatusBarHeight);
@@ -75,8 +95,7 @@ void frmMailView::MailView(const QString &from, const QString &to, const QByteAr
     m_messageIcon = isMessageTruncated(text, extent) ? TruncatedIcon : EntireIcon;
     m_messagePanel->setText(
         m_messageIcon == TruncatedIcon ? u"Message Truncated"_s : u"Entire Message Displayed"_s);
-    const int iconSize = m_messagePanel->fontMetrics().height();
-    m_messageIconLabel->setPixmap(iconResource(m_messageIcon).pixmap(iconSize, iconSize));
+    m_messageIconLabel->setPixmap(iconResource(m_messageIcon).pixmap(m_messageIconLabel->size()));
     setWindowTitle(u"Mail From: "_s + DisplayText::bounded(from));
     m_mailText->setPlainText(DisplayText::boundedLines(QLatin1StringView(text)));
 
@@ -85,12 +104,22 @@ void frmMailView::MailView(const QString &from, const QString &to, const QByteAr
         centreOnScreen(*this);
     }
     bringToFront(*this);
-    m_recipientPanel->setText(DisplayText::bounded(to));
+    m_recipient = DisplayText::bounded(to);
+    showRecipient();
 }
 
 QString frmMailView::recipientPanelText() const
 {
-    return m_recipientPanel->text();
+    return m_recipient;
+}
+
+void frmMailView::showRecipient()
+{
+    const QString shown = m_recipientPanel->fontMetrics().elidedText(
+        m_recipient, Qt::ElideRight, std::max(m_recipientPanel->contentsRect().width(), 0));
+    m_recipientPanel->setText(shown);
+    // Cut short, the whole line is still there to read.
+    m_recipientPanel->setToolTip(shown == m_recipient ? QString() : m_recipient);
 }
 
 QString frmMailView::messagePanelText() const
@@ -101,14 +130,23 @@ QString frmMailView::messagePanelText() const
 void frmMailView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The rule is written for the outer size, title bar and borders included.
-    const QSize outer = frameGeometry().size();
-    const int width = outer.width() * TwipsPerPixel;
-    const int height = outer.height() * TwipsPerPixel;
-    if (width > 350)
-        m_mailText->resize(twipsToPixels(width - 345), m_mailText->height());
-    if (height > 700)
-        m_mailText->resize(m_mailText->width(), twipsToPixels(height - 900));
+    applySizingRule();
     m_statusBar->setGeometry(
         0, event->size().height() - StatusBarHeight, event->size().width(), StatusBarHeight);
+    // The status bar lays out its panels later; panel 1 then fits its text again.
+    QMetaObject::invokeMethod(this, &frmMailView::showRecipient, Qt::QueuedConnection);
+}
+
+void frmMailView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The first resize comes before the window manager has framed the window, when the outer size
+    // is still the inner one; the move that framing brings (and every later one) makes up for it.
+    applySizingRule();
+}
+
+void frmMailView::applySizingRule()
+{
+    // The rule is written for the outer size, title bar and borders included.
+    m_mailText->resize(PreviewSizing::textBoxSize(frameGeometry().size(), m_mailText->size()));
 }

@@ -29,13 +29,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
+    // The text box by the sizing rule, from the outer size as far as it is known now.
+    void applySizingRule();
+    void showRecipient();
+
     QPlainTextEdit *m_mailText;
     QStatusBar *m_statusBar;
     QLabel *m_recipientPanel;
     QLabel *m_messageIconLabel;
     QLabel *m_messagePanel;
+    QString m_recipient; // panel 1's whole text; the panel cuts it short where it does not fit
     int m_messageIcon = 0;
     bool m_shownBefore = false;
 };

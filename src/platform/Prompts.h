@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QWidget;
 struct TlsFailure;
 
 class Prompts {
@@ -17,14 +18,17 @@ public:
         QString filter;
         int filterIndex = 1;
         bool hideReadOnly = false;
+        // Where the dialog starts; empty leaves it to the dialog.
+        QString startFolder;
     };
 
     virtual ~Prompts() = default;
 
     // A modal box with an OK button. No title means the application's title, "Vantro";
-    // an empty title is shown empty. The text is always shown as plain text.
+    // an empty title is shown empty. The text is always shown as plain text. over: the window
+    // the box belongs to and opens over; none means the program's main window.
     virtual void message(const QString &text, const std::optional<QString> &title = std::nullopt,
-                         Icon icon = Icon::None) = 0;
+                         Icon icon = Icon::None, QWidget *over = nullptr) = 0;
     // A modal Yes/No question; true only for Yes.
     virtual bool askYesNo(const QString &text, const QString &title) = 0;
     // The modal open-file dialog; an empty text when the user cancels.

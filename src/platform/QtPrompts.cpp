@@ -27,10 +27,11 @@ QMessageBox::Icon boxIcon(Prompts::Icon icon)
 
 } // namespace
 
-void QtPrompts::message(const QString &text, const std::optional<QString> &title, Icon icon)
+void QtPrompts::message(const QString &text, const std::optional<QString> &title, Icon icon, QWidget *over)
 {
     // Texts can come from a server or the network: never let them be read as markup.
-    QMessageBox box(boxIcon(icon), title.value_or(applicationTitle()), text, QMessageBox::Ok, m_parent);
+    QMessageBox box(boxIcon(icon), title.value_or(applicationTitle()), text, QMessageBox::Ok,
+        over ? over : m_parent.data());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -81,6 +82,8 @@ QString QtPrompts::openFileName(const OpenFileRequest &request)
     dialog.setNameFilters(filters);
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
         dialog.selectNameFilter(filters.at(request.filterIndex - 1));
+    if (!request.startFolder.isEmpty())
+        dialog.setDirectory(request.startFolder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

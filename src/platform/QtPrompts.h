@@ -11,7 +11,7 @@ public:
     explicit QtPrompts(QWidget *parent = nullptr) : m_parent(parent) { }
     void setParent(QWidget *parent) { m_parent = parent; }
 
-    void message(const QString &text, const std::optional<QString> &title, Icon icon) override;
+    void message(const QString &text, const std::optional<QString> &title, Icon icon, QWidget *over) override;
     bool askYesNo(const QString &text, const QString &title) override;
     QString openFileName(const OpenFileRequest &request) override;
     bool askTrustCertificate(const TlsFailure &failure) override;

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-void StderrPrompts::message(const QString &text, const std::optional<QString> &title, Icon)
+void StderrPrompts::message(const QString &text, const std::optional<QString> &title, Icon, QWidget *)
 {
     const QString caption = title.value_or(applicationTitle());
     QString line = caption.isEmpty() ? text : caption + QLatin1String(": ") + text;
@@ -14,7 +14,7 @@ void StderrPrompts::message(const QString &text, const std::optional<QString> &t
 
 bool StderrPrompts::askYesNo(const QString &text, const QString &title)
 {
-    message(text, title, Icon::Question);
+    message(text, title, Icon::Question, nullptr);
     return false;
 }
 
@@ -26,6 +26,6 @@ QString StderrPrompts::openFileName(const OpenFileRequest &)
 bool StderrPrompts::askTrustCertificate(const TlsFailure &failure)
 {
     // Without a window nobody can answer: the question is told and declined.
-    message(certificateQuestion(failure), certificateQuestionTitle(), Icon::Warning);
+    message(certificateQuestion(failure), certificateQuestionTitle(), Icon::Warning, nullptr);
     return false;
 }

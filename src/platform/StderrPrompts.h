@@ -9,7 +9,7 @@ class StderrPrompts final : public Prompts {
 public:
     explicit StderrPrompts(std::FILE *out = stderr) : m_out(out) { }
 
-    void message(const QString &text, const std::optional<QString> &title, Icon icon) override;
+    void message(const QString &text, const std::optional<QString> &title, Icon icon, QWidget *over) override;
     bool askYesNo(const QString &text, const QString &title) override;
     QString openFileName(const OpenFileRequest &request) override;
     bool askTrustCertificate(const TlsFailure &failure) override;

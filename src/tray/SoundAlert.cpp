@@ -1,8 +1,12 @@
 #include "tray/SoundAlert.h"
 
 #include "common/PatternMatch.h"
+#include "platform/AlertFileLookup.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -64,5 +68,12 @@ QString SoundAlert::chooseFile()
     request.hideReadOnly = true;
     request.filter = fileFilter();
     request.filterIndex = 1;
+    request.startFolder = startFolderFor(m_player ? m_player->FileName() : QString());
     return m_prompts.openFileName(request);
+}
+
+QString SoundAlert::startFolderFor(const QString &currentFile)
+{
+    const QString found = locateAlertFile(currentFile);
+    return found.isEmpty() ? QDir::homePath() : QFileInfo(found).absolutePath();
 }

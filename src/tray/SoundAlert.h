@@ -29,8 +29,12 @@ public:
     // The player set-up of the window's load. Returns the player's file name, which the alert
     // field then shows.
     QString preparePlayer();
-    // Asks for a wave sound or AVI clip; the chosen name, or an empty text when cancelled.
+    // Asks for a wave sound or AVI clip, starting in startFolderFor the player's file; the chosen
+    // name, or an empty text when cancelled.
     QString chooseFile();
+    // Where the file dialog starts: the folder of the current file where it is found, else the
+    // home folder (never the working folder, which says nothing about where sounds are kept).
+    static QString startFolderFor(const QString &currentFile);
 
 private:
     QPointer<MediaPlayer> m_player;

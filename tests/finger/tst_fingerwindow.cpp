@@ -7,6 +7,7 @@
 #include "platform/ShapeLight.h"
 #include "support/RecordingPrompts.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -86,6 +87,16 @@ private slots:
         QCOMPARE(w.findChild<ShapeLight *>(u"Shape2"_s)->border(), QColor(128, 0, 0));
         QVERIFY(lightsOf(w) == Idle);
         QVERIFY(!w.timer().isActive());
+
+        // "Email:" stands whole beside the address box, on its line, with a gap before it.
+        auto *label = w.findChild<QLabel *>(u"Label1"_s);
+        const QRect box = emailBox(w)->geometry();
+        QCOMPARE(label->text(), u"Email:"_s);
+        QVERIFY(label->geometry().right() < box.left() - 2);
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(label->geometry().left() > w.findChild<ShapeLight *>(u"Shape1"_s)->geometry().right());
+        QCOMPARE(label->geometry().center().y(), box.center().y());
+        QVERIFY(label->alignment() & Qt::AlignRight);
     }
 
     void threeLines()
@@ -178,7 +189,10 @@ private slots:
         ScriptedServer server;
         QVERIFY(server.listen());
         RecordingPrompts prompts;
-        frmFinger w(prompts, server.port());
+        // Owned by a main window, as from the main window's finger button.
+        QWidget main;
+        main.show();
+        frmFinger w(prompts, server.port(), &main);
         w.show();
         emailBox(w)->setText(u"root@localhost"_s);
         prompts.whileOpen = [&](const RecordingPrompts::Shown &) { QVERIFY(lightsOf(w) == Busy); };
@@ -187,6 +201,9 @@ private slots:
         QCOMPARE(prompts.shown.size(), 1);
         QCOMPARE(prompts.shown.at(0).text, u"Not a valid E-Mail address"_s);
         QCOMPARE(prompts.shown.at(0).title, QString());
+        // The box opens over the finger window, not over its owner.
+        QVERIFY(prompts.shown.at(0).hadOver);
+        QCOMPARE(prompts.shown.at(0).over.data(), &w);
         QVERIFY(pressEnded(w));
         QCOMPARE(w.responseText(), QString());
         w.Timer1_Timer();

@@ -1,7 +1,9 @@
 // Reading sender, subject, date and size out of retrieved message texts, and the rows of the header list.
 #include "headers/FindHeaderField.h"
+#include "headers/HeaderColumns.h"
 #include "headers/HeaderList.h"
 #include "headers/MessageFields.h"
+#include "headers/PreviewSizing.h"
 #include "headers/ReportedSize.h"
 
 #include <QtTest>
@@ -271,6 +273,50 @@ private slots:
         QCOMPARE(model.rowCount(), count);
         QCOMPARE(model.row(0).key, QStringLiteral(" 33000u0"));
         QCOMPARE(model.block(0), QByteArray("+OK\r\nFrom: u0\r\n"));
+    }
+
+    // The preview's text box follows the outer size: width - 345 and height - 900 twips, above
+    // 350 and 700 twips; at or below them it keeps its size.
+    void previewSizing_data()
+    {
+        QTest::addColumn<QSize>("outer");
+        QTest::addColumn<QSize>("box");
+        const QSize before(50, 40);
+        QTest::newRow("designed size") << QSize(424, 319) << QSize((6360 - 345) / 15, (4785 - 900) / 15);
+        QTest::newRow("just above: 360 by 960 twips") << QSize(24, 64) << QSize(1, 4);
+        QTest::newRow("350 by 700 twips and less: unchanged") << QSize(23, 46) << before;
+        QTest::newRow("only narrow: height follows") << QSize(23, 300) << QSize(before.width(), 240);
+        QTest::newRow("only low: width follows") << QSize(300, 46) << QSize(277, before.height());
+    }
+    void previewSizing()
+    {
+        QFETCH(QSize, outer);
+        QFETCH(QSize, box);
+        QCOMPARE(PreviewSizing::textBoxSize(outer, QSize(50, 40)), box);
+    }
+
+    // Typical date whole, typical sender as far as a sixth stays for the subject, subject the rest.
+    void headerColumns_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("sender");
+        QTest::addColumn<int>("date");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("room for all: subject takes the rest")
+            << 600 << 160 << 170 << QList<int> { 160, 270, 170 };
+        QTest::newRow("tight: subject keeps a sixth, from gives way")
+            << 396 << 200 << 170 << QList<int> { 160, 66, 170 };
+        QTest::newRow("narrow: from gone, date gives way") << 120 << 100 << 170 << QList<int> { 0, 20, 100 };
+        QTest::newRow("nothing available") << -5 << 100 << 170 << QList<int> { 0, 0, 0 };
+    }
+    void headerColumns()
+    {
+        QFETCH(int, available);
+        QFETCH(int, sender);
+        QFETCH(int, date);
+        QFETCH(QList<int>, widths);
+        const std::array<int, 3> got = HeaderColumns::widths(available, sender, date);
+        QCOMPARE((QList<int> { got[0], got[1], got[2] }), widths);
     }
 
 private:

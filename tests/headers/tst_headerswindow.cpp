@@ -10,11 +10,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -362,6 +366,69 @@ private slots:
         QCOMPARE(text->size(), before);
         resizeOuter(view.get(), QSize(300, 200));
         QCOMPARE(text->size(), QSize((4500 - 345) / 15, (3000 - 900) / 15));
+    }
+
+    // At the designed width a usual recipient line and the completeness text with its face stand
+    // whole side by side; a longer line ends in an ellipsis and shows whole in its tool tip.
+    void previewPanelsFitAtDesignedWidth()
+    {
+        const std::unique_ptr<frmMailView> view = std::make_unique<frmMailView>();
+        view->setAttribute(Qt::WA_DeleteOnClose, false);
+        const QString recipient = u"Mail For Demo User <demo@vantro.example>"_s;
+        view->MailView(u"Bob"_s, recipient, "+OK 5000 octets\r\n.\r\n");
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        resizeOuter(view.get(), QSize(6360 / 15, 4785 / 15));
+        auto *status = view->findChild<QStatusBar *>(u"StatusBar"_s);
+        auto *panel1 = view->findChild<QLabel *>(u"recipientPanel"_s);
+        auto *panel2 = view->findChild<QLabel *>(u"msg"_s);
+        QTRY_COMPARE(panel1->text(), recipient);
+        QCOMPARE(panel1->toolTip(), QString());
+        QVERIFY(QFontMetrics(panel1->font()).horizontalAdvance(recipient) <= panel1->contentsRect().width());
+        for (const QString &text : { u"Entire Message Displayed"_s, u"Message Truncated"_s })
+            QVERIFY(QFontMetrics(panel2->font()).horizontalAdvance(text) <= panel2->contentsRect().width());
+        QCOMPARE(panel2->text(), u"Message Truncated"_s);
+        // Panel 1, then the face, then panel 2, all inside the bar.
+        const auto inBar
+            = [status](const QWidget *w) { return QRect(w->mapTo(status, QPoint(0, 0)), w->size()); };
+        const QList<QLabel *> labels = status->findChildren<QLabel *>();
+        const auto face = std::find_if(
+            labels.cbegin(), labels.cend(), [&](const QLabel *l) { return l != panel1 && l != panel2; });
+        QVERIFY(face != labels.cend());
+        QVERIFY(!(*face)->pixmap().isNull());
+        QVERIFY(inBar(panel1).left() >= 0);
+        QVERIFY(inBar(panel1).right() < inBar(*face).left());
+        QVERIFY(inBar(*face).right() < inBar(panel2).left());
+        QVERIFY(inBar(panel2).right() < status->width() - 2);
+
+        const QString longer = u"Mail For "_s + QString(80, u'x') + u"@example.org"_s;
+        view->MailView(u"Bob"_s, longer, "+OK\r\n.\r\n");
+        QCOMPARE(view->recipientPanelText(), longer);
+        QVERIFY(panel1->text().endsWith(QChar(0x2026)));
+        QVERIFY(panel1->text().startsWith(u"Mail For xxx"_s));
+        QCOMPARE(panel1->toolTip(), longer);
+    }
+
+    // At the default size the columns fill the list: no horizontal scroll bar, also once there are
+    // more rows than fit; a typical sender and date show whole, and the subject keeps its share.
+    void defaultColumnsFitTypicalCells()
+    {
+        QList<QByteArray> blocks;
+        for (int i = 0; i < 40; ++i)
+            blocks.append(message("From: Tom Becker <tom@example.org>\r\nSubject: Lunch on Thursday?\r\n"
+                                  "Date: Sun, 13 Dec 2026 08:52:48 +0000\r\n"));
+        showWithRows(blocks);
+        QCOMPARE(m_headers->size(), QSize(6825 / 15, 5445 / 15));
+        QTRY_VERIFY(m_list->verticalScrollBar()->isVisible());
+        QVERIFY(!m_list->horizontalScrollBar()->isVisible());
+        QVERIFY(m_list->header()->length() <= m_list->viewport()->width());
+        const QFontMetrics metrics(m_list->font());
+        const int margins
+            = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
+        for (const int column : { 0, 2 })
+            QVERIFY2(
+                metrics.horizontalAdvance(cell(0, column)) + margins <= m_list->header()->sectionSize(column),
+                qPrintable(cell(0, column)));
+        QVERIFY(m_list->header()->sectionSize(1) >= m_list->viewport()->width() / 6);
     }
 
     void previewIconsExist()

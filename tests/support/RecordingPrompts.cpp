@@ -1,8 +1,11 @@
 #include "support/RecordingPrompts.h"
 
-void RecordingPrompts::message(const QString &text, const std::optional<QString> &title, Icon icon)
+void RecordingPrompts::message(
+    const QString &text, const std::optional<QString> &title, Icon icon, QWidget *over)
 {
     Shown s;
+    s.over = over;
+    s.hadOver = over != nullptr;
     s.kind = Shown::Message;
     s.text = text;
     s.title = title.value_or(applicationTitle());

@@ -4,7 +4,9 @@
 #include "platform/Prompts.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 
@@ -16,9 +18,11 @@ public:
         QString title; // the title as shown: "Vantro" when none was given
         Icon icon = Icon::None;
         OpenFileRequest request;
+        QPointer<QWidget> over; // the window a message box opens over; none for the main window
+        bool hadOver = false; // a window was given (it may be gone by now)
     };
 
-    void message(const QString &text, const std::optional<QString> &title, Icon icon) override;
+    void message(const QString &text, const std::optional<QString> &title, Icon icon, QWidget *over) override;
     bool askYesNo(const QString &text, const QString &title) override;
     QString openFileName(const OpenFileRequest &request) override;
     bool askTrustCertificate(const TlsFailure &failure) override;

@@ -22,6 +22,8 @@ private slots:
     void reopenClosesThenOpensByRule();
     void preparePlayer();
     void chooseFile();
+    void dialogStartsBesideCurrentFile_data();
+    void dialogStartsBesideCurrentFile();
     void bareNameIsLookedFor();
 };
 
@@ -107,6 +109,44 @@ void TestSoundAlert::chooseFile()
     QVERIFY(request.hideReadOnly);
     // Asking alone touches the player not at all.
     QVERIFY(player.log.isEmpty());
+}
+
+void TestSoundAlert::dialogStartsBesideCurrentFile_data()
+{
+    QTest::addColumn<QString>("current"); // relative to a temporary folder, which is the working folder
+    QTest::addColumn<QString>("startFolder"); // likewise; "~" is the home folder
+
+    QTest::newRow("existing file: its folder") << u"sounds/bell.wav"_s << u"sounds"_s;
+    QTest::newRow("missing file in an existing folder: home") << u"sounds/gone.wav"_s << u"~"_s;
+    QTest::newRow("bare name not installed: home, not the working folder") << u"bell.wav"_s << u"~"_s;
+    QTest::newRow("no file: home") << QString() << u"~"_s;
+}
+
+void TestSoundAlert::dialogStartsBesideCurrentFile()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, startFolder);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(QDir(work.path()).mkdir(u"sounds"_s));
+    for (const QString &name : { u"sounds/bell.wav"_s, u"bell.wav"_s }) {
+        QFile file(work.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+    }
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+
+    RecordingMediaPlayer player;
+    RecordingPrompts prompts;
+    SoundAlert alert(player, prompts);
+    alert.reopen(current);
+    alert.chooseFile();
+    QVERIFY(QDir::setCurrent(before));
+
+    QCOMPARE(prompts.shown.size(), 1);
+    const QString expected = startFolder == u"~"_s ? QDir::homePath() : work.filePath(startFolder);
+    QCOMPARE(QDir(prompts.shown[0].request.startFolder).canonicalPath(), QDir(expected).canonicalPath());
 }
 
 void TestSoundAlert::bareNameIsLookedFor()
