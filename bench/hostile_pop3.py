@@ -18,8 +18,8 @@ Commands are answered in order, pipelined ones in one write.
 Usage: bench/hostile_pop3.py MODE [--port 0] [--count N] [--size BYTES] [--line-length N]
            [--seconds T] [--flood-after greeting|user] [--capa none|pipelining] [--stats FILE]
 Prints the port on the first line of standard output, then serves until SIGTERM. Each finished
-connection appends a JSON line to FILE: bytes each way, seconds, commands, TOP replies, and how
-it ended ("quit", "client closed", "reset", "flood over").
+connection appends a JSON line to FILE: bytes each way, seconds, commands, TOP replies, how it
+ended ("quit", "client closed", "reset", "flood over"), and when it opened and closed (epoch s).
 """
 import argparse, json, signal, socket, socketserver, sys, threading, time
 
@@ -88,7 +88,8 @@ class Mailbox:
 
 class Handler(socketserver.BaseRequestHandler):
     def setup(self):
-        self.stats = {"mode": self.server.args.mode, "bytes_in": 0, "bytes_out": 0, "commands": 0, "tops": 0}
+        self.stats = {"mode": self.server.args.mode, "bytes_in": 0, "bytes_out": 0, "commands": 0, "tops": 0,
+                      "opened_at": time.time()}
         self.t0 = time.monotonic()
 
     def send(self, pieces):
@@ -188,6 +189,7 @@ class Handler(socketserver.BaseRequestHandler):
 
     def finish(self):
         self.stats["seconds"] = round(time.monotonic() - self.t0, 3)
+        self.stats["closed_at"] = time.time()
         self.stats.setdefault("end", "reset")
         if self.server.args.stats:
             with self.server.stats_lock, open(self.server.args.stats, "a") as f:
