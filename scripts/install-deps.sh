@@ -20,6 +20,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev groff-base python3-minimal
   # benchmarks: CPU time and peak memory of a run, system call counts
   time strace
+  # fuzzing: clang with libFuzzer and the sanitizers' runtime, readable stacks, the seed maker
+  clang libclang-rt-14-dev llvm-14 python3
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Vantro with AddressSanitizer and UBSan and runs every test; also builds the plain Release
-# configuration with its tests, as a packager or a new contributor would, so that it cannot break.
+# configuration with its tests, as a packager or a new contributor would, so that it cannot break;
+# then builds everything with clang and gives each fuzz target a short run (scripts/fuzz.sh --smoke).
 # Usage: scripts/test.sh [ctest arguments...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,3 +24,6 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_stri
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"
+
+# Every fuzz target still builds and runs: a couple of seconds each from its seeds.
+"$root/scripts/fuzz.sh" --smoke

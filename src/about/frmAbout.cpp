@@ -21,6 +21,8 @@ frmAbout::frmAbout(ShellOpener &shell, QWidget *mainWindow)
 {
     setObjectName(u"frmAbout"_s);
     setWindowTitle(ProgramInfo::productName());
+    // The program's own icon, not whichever mail state the main window shows now.
+    setWindowIcon(iconResource(1));
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(twipsToPixels(5085), twipsToPixels(5265));
 

@@ -22,6 +22,8 @@ frmAboutMore::frmAboutMore(ShellOpener &shell, QWidget *owner)
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(twipsToPixels(4215), twipsToPixels(4065));
     setWindowTitle(u"About "_s + ProgramInfo::productName());
+    // The program's own icon, not whichever mail state the main window shows now.
+    setWindowIcon(iconResource(1));
 
     m_logoButton = new QPushButton(this);
     m_logoButton->setObjectName(u"butn_logo"_s);

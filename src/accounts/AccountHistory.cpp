@@ -115,6 +115,12 @@ bool AccountHistory::appendEntry(const QString &server, const QString &userName,
     return true;
 }
 
+void AccountHistory::setPassword(qsizetype i, const AccountPassword &password)
+{
+    if (i >= 0 && i < m_passwords.size())
+        m_passwords[i] = password;
+}
+
 void AccountHistory::removeAt(qsizetype i)
 {
     const Change change(*this);

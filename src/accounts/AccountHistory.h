@@ -47,6 +47,9 @@ public:
     // Appends an entry with count 0 to the server, user-name and password lists, in this
     // order; false (nothing added) when a list is full.
     bool append(const QString &server, const QString &userName, const AccountPassword &password);
+    // Sets the password of entry i, when the password list has that index (the desktop keyring
+    // answers after load). The lists' texts do not change.
+    void setPassword(qsizetype i, const AccountPassword &password);
     // Removes entry i from the server, password and user-name lists, in this order, each
     // only when it has that index.
     void removeAt(qsizetype i);

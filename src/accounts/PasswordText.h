@@ -3,18 +3,15 @@
 // password gives are exactly the bytes it was shown from, so a restart sends the same bytes.
 #pragma once
 
+#include "common/TextBytes.h"
+
 #include <QByteArray>
 #include <QString>
 
-// The user name's rule: one byte per character (Latin-1) while every character has one, the
-// whole text as UTF-8 once one goes beyond Latin-1.
+// The user name's rule (textBytes).
 inline QByteArray passwordFromText(const QString &text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() > 0xff)
-            return text.toUtf8();
-    }
-    return text.toLatin1();
+    return textBytes(text);
 }
 
 // UTF-8 when the bytes are exactly what passwordFromText makes of their UTF-8 reading (so

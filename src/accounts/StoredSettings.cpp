@@ -7,6 +7,8 @@
 #include "common/SignForm.h"
 #include "platform/SettingsStore.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +30,24 @@ const QString ServerListKey = u"ServerList"_s;
 const QString NameListKey = u"NameList"_s;
 const QString PassListKey = u"PassList"_s;
 const QString SizeSuffix = u"Size"_s;
+const QString NotifyKey = u"Notify"_s;
+const QString UseKeyringKey = u"UseKeyring"_s;
+const QString WindowPosKey = u"WindowPos"_s;
+
+// A choice stored as a number: 0 is off, any other number on.
+bool isOn(const QString &stored)
+{
+    return roundHalfEven(numericValue(stored)) != 0;
+}
+
+std::optional<QPoint> pointOf(const QString &stored)
+{
+    static const QRegularExpression form(u"^\\s*(-?\\d{1,6})\\s*,\\s*(-?\\d{1,6})\\s*$"_s);
+    const QRegularExpressionMatch match = form.match(stored);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QPoint(match.captured(1).toInt(), match.captured(2).toInt());
+}
 
 class Reader {
 public:
@@ -88,6 +108,9 @@ StoredSettings StoredSettings::load(SettingsStore &store, PasswordCrypt &crypt)
     s.passList.reserve(storedPasswords.size());
     for (const QString &stored : storedPasswords)
         s.passList.append(decrypt(stored));
+    s.notify = isOn(read.text(NotifyKey, signForm(1)));
+    s.useKeyring = isOn(read.text(UseKeyringKey, signForm(0)));
+    s.windowPos = pointOf(read.text(WindowPosKey, QString()));
     return s;
 }
 
@@ -96,9 +119,15 @@ bool StoredSettings::save(SettingsStore &store, PasswordCrypt &crypt, const Stor
     auto write = [&store](const QString &key, const QString &value) {
         store.write(Application, Section, key, value);
     };
+    // With the keyring on, nothing of a password it holds is written.
+    auto storedForm
+        = [&crypt, &s](const QString &server, const QString &user, const AccountPassword &password) {
+              const bool held = s.useKeyring && s.inKeyring && s.inKeyring(server, user, password);
+              return held ? QString() : crypt.storedForm(password);
+          };
     write(ServerKey, s.server);
     write(UserKey, s.user);
-    write(PassKey, crypt.storedForm(s.pass));
+    write(PassKey, storedForm(s.server, s.user, s.pass));
     write(IntervalKey, s.interval);
     write(SoundFileKey, s.soundFile);
     for (qsizetype i = 0; i < s.serverList.size(); ++i)
@@ -106,10 +135,15 @@ bool StoredSettings::save(SettingsStore &store, PasswordCrypt &crypt, const Stor
     for (qsizetype i = 0; i < s.nameList.size(); ++i)
         write(NameListKey + signForm(i), s.nameList.at(i));
     for (qsizetype i = 0; i < s.passList.size(); ++i)
-        write(PassListKey + signForm(i), crypt.storedForm(s.passList.at(i)));
+        write(PassListKey + signForm(i),
+            storedForm(s.serverList.value(i), s.nameList.value(i), s.passList.at(i)));
     write(NameListKey + SizeSuffix, signForm(s.nameList.size()));
     write(ServerListKey + SizeSuffix, signForm(s.serverList.size()));
     write(PassListKey + SizeSuffix, signForm(s.passList.size()));
     write(StartMinimizedKey, signForm(s.startMinimized.value_or(0)));
+    write(NotifyKey, signForm(s.notify ? 1 : 0));
+    write(UseKeyringKey, signForm(s.useKeyring ? 1 : 0));
+    if (s.windowPos)
+        write(WindowPosKey, signForm(s.windowPos->x()) + u',' + signForm(s.windowPos->y()));
     return store.sync();
 }

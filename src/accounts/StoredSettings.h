@@ -6,9 +6,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class PasswordCrypt;
@@ -35,12 +37,25 @@ struct StoredSettings {
     // one message the caller shows about them.
     QStringList decryptRefused;
 
+    // Keys of our own, read after the lists and written after the start-minimised choice.
+    bool notify = true; // "Notify": chk_notify, desktop notifications on new mail
+    // "UseKeyring": chk_keyring. While on, "Pass" and "PassList" hold no password material (an
+    // empty value, which older versions read as no password) for every password the keyring
+    // holds, as inKeyring tells (also true where there is no password). One it does not hold yet
+    // is written in the stored form until it does, and a form that cannot be decrypted is kept.
+    bool useKeyring = false;
+    std::function<bool(const QString &server, const QString &user, const AccountPassword &password)>
+        inKeyring;
+    // "WindowPos": where the main window was, "x, y"; none when missing or not two numbers, and
+    // not written when there is none.
+    std::optional<QPoint> windowPos;
+
     // Hands the key text (optional key "PassKeyText", never written) to the cipher first,
     // then reads every value; missing keys give the defaults. A list size is read as its
     // numeric value, cut to whole entries and bounded to 0 .. 32,767.
     static StoredSettings load(SettingsStore &store, PasswordCrypt &crypt);
-    // Writes every value, then the list sizes and the start-minimised choice, and finishes
-    // with the store's sync(): false when the settings could not be stored.
+    // Writes every value, then the list sizes, the start-minimised choice and our own keys, and
+    // finishes with the store's sync(): false when the settings could not be stored.
     [[nodiscard]] static bool save(
         SettingsStore &store, PasswordCrypt &crypt, const StoredSettings &settings);
 };

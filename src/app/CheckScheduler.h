@@ -25,6 +25,8 @@ public:
     }
 
     double CheckCountdown() const { return m_countdown; }
+    // Whether checks come by themselves (any interval but 0, a negative one too).
+    bool isAutomatic() const { return m_interval != 0; }
 
 private:
     double m_interval = 0;

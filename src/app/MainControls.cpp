@@ -69,7 +69,7 @@ QRect MainControls::playerPlace()
 
 QSize MainControls::clientSize()
 {
-    return QSize(twipsToPixels(5655), twipsToPixels(5070));
+    return QSize(twipsToPixels(5655), twipsToPixels(5070 + 720));
 }
 
 MainControls::MainControls(QWidget *window)
@@ -157,6 +157,19 @@ MainControls::MainControls(QWidget *window)
     lastStatusBox->setObjectName(u"Txt_lastStatus"_s);
     serverReplyBox = statusLine(window, u"Unknown"_s, at(120, 4680, 5415, 300));
     serverReplyBox->setObjectName(u"txt_winsock"_s);
+
+    notifyBox = make(window, at(120, 5040, 2655, 300), new QCheckBox(u"Desktop notification"_s));
+    notifyBox->setObjectName(u"chk_notify"_s);
+    notifyBox->setToolTip(u"Show a desktop notification with the newest senders and subjects when new mail "
+                          "arrives"_s);
+    autostartBox = make(window, at(2880, 5040, 2655, 300), new QCheckBox(u"Start with the desktop"_s));
+    autostartBox->setObjectName(u"chk_autostart"_s);
+    autostartBox->setToolTip(u"Start Vantro when you log in to the desktop"_s);
+    keyringBox
+        = make(window, at(120, 5400, 5415, 300), new QCheckBox(u"Keep passwords in the desktop keyring"_s));
+    keyringBox->setObjectName(u"chk_keyring"_s);
+    keyringBox->setToolTip(
+        u"Keep the passwords in the desktop's keyring instead of Vantro's settings file"_s);
 
     // Enter on a focused button presses that button, as on the desktop the window comes from.
     for (QPushButton *button : window->findChildren<QPushButton *>())

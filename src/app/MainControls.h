@@ -40,9 +40,13 @@ struct MainControls {
     QLabel *lastStatusLabel;
     QLineEdit *lastStatusBox;
     QLineEdit *serverReplyBox;
+    // Choices of our own for the desktop of today, in a band below the window's original area.
+    QCheckBox *notifyBox;
+    QCheckBox *autostartBox;
+    QCheckBox *keyringBox;
 
     // Where the player's button bar sits (left, top, width, height in pixels).
     static QRect playerPlace();
-    // The window's inner size.
+    // The window's inner size: the original 5655 x 5070 twips and the band of our own choices.
     static QSize clientSize();
 };

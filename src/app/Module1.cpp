@@ -5,10 +5,17 @@
 #include "app/CommandLine.h"
 #include "app/WindowProgram.h"
 #include "check/SessionLog.h"
+#include "desktop/AutostartEntry.h"
+#include "desktop/DesktopIdentity.h"
+#include "desktop/DesktopNotifier.h"
+#include "desktop/KeyringPasswords.h"
+#include "desktop/SingleInstance.h"
+#include "desktop/WakeWatch.h"
 #include "headless/HeadlessCheck.h"
 #include "platform/CertificatePins.h"
 #include "platform/DesCipher.h"
 #include "platform/DesktopShellOpener.h"
+#include "platform/IconResource.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/QtMediaPlayer.h"
 #include "platform/QtPrompts.h"
@@ -87,10 +94,22 @@ int runWindows(int argc, char **argv)
     QCoreApplication::setApplicationName(u"Vantro"_s);
     // The program's lifetime rule decides when it ends (the main window may sit in the tray).
     QApplication::setQuitOnLastWindowClosed(false);
+    // Task bars group every window of ours under the installed entry and its icon; a window
+    // without an icon of its own (the finger window) takes the program's.
+    QGuiApplication::setDesktopFileName(DesktopIdentity::desktopFileName());
+    QApplication::setWindowIcon(iconResource(1));
+
+    IniSettingsStore settings;
+    // One program per settings file in a session: a later start brings the running one forward.
+    SingleInstance instance(SingleInstance::defaultSocketPath(settings.fileName()));
+    if (!instance.claim()) {
+        if (!instance.notifyRunning())
+            printError(u"vantro: another Vantro is running but did not answer."_s);
+        return 0;
+    }
 
     TcpSocketControl socket;
     QtPrompts prompts;
-    IniSettingsStore settings;
     // Pins share the settings' store: two stores of one file would overwrite each other.
     CertificatePins pins(settings);
     socket.setCertificatePins([&pins](const QString &hostPort) { return pins.pinFor(hostPort); });
@@ -98,11 +117,20 @@ int runWindows(int argc, char **argv)
     QtMediaPlayer player(nullptr);
     DesktopShellOpener shell;
     const std::unique_ptr<SessionLog> sessionLog = SessionLog::fromEnvironment();
+    DesktopNotifier notifier;
+    KeyringPasswords keyring;
+    AutostartEntry autostart = AutostartEntry::forThisProgram();
+    WakeWatch wake;
 
+    MainServices services { socket, prompts, settings, trayShell, player, player.bar(), shell,
+        sessionLog.get(), 79, &pins };
+    services.notifier = &notifier;
+    services.keyring = &keyring;
+    services.autostart = &autostart;
+    services.wake = &wake;
     // exit(), not quit(): it also leaves a modal box's loop, and works before exec() has started.
-    WindowProgram program(
-        MainServices { socket, prompts, settings, trayShell, player, player.bar(), shell, sessionLog.get(), 79, &pins },
-        [] { QCoreApplication::exit(0); });
+    WindowProgram program(services, [] { QCoreApplication::exit(0); });
+    program.answerLaterStarts(instance);
     prompts.setParent(&program.main());
     if (!program.start())
         return 0; // ended while starting

@@ -5,10 +5,17 @@
 #include "accounts/StoredSettings.h"
 #include "app/AccountFields.h"
 #include "app/CheckPresenter.h"
+#include "app/NewMailNotice.h"
+#include "app/PasswordKeeper.h"
+#include "app/WakeCheck.h"
+#include "app/WindowPlace.h"
 #include "app/WrappingButton.h"
 #include "check/HeaderListBinding.h"
 #include "common/NumericValue.h"
 #include "common/Twips.h"
+#include "desktop/AutostartEntry.h"
+#include "desktop/DesktopNotifier.h"
+#include "desktop/WakeWatch.h"
 #include "finger/AuthorFinger.h"
 #include "finger/FingerWindows.h"
 #include "finger/frmFinger.h"
@@ -18,9 +25,11 @@
 #include "platform/Prompts.h"
 #include "platform/ServerAddress.h"
 #include "platform/SettingsStore.h"
+#include "platform/TrayShell.h"
 #include "tray/SoundAlert.h"
 #include "tray/SoundAlertBinder.h"
 #include "tray/TrayInteraction.h"
+#include "tray/TrayMenu.h"
 #include "tray/cSysTray.h"
 
 #include <QCloseEvent>
@@ -73,6 +82,7 @@ VantroMain::VantroMain(MainServices services, QWidget *parent)
     m_tray = std::make_unique<cSysTray>(m_services.trayShell);
     m_trayInteraction
         = std::make_unique<TrayInteraction>(*this, *m_tray, [this] { return m_check->MessageCount(); });
+    m_trayMenu = std::make_unique<TrayMenu>(*m_tray);
 
     if (m_services.playerBar) {
         m_services.playerBar->setParent(this);
@@ -96,6 +106,7 @@ VantroMain::VantroMain(MainServices services, QWidget *parent)
 
     bindCheck();
     bindPresenter();
+    bindDesktop();
     connect(m_controls.intervalBox, &QLineEdit::textChanged, this, &VantroMain::Txt_Interval_Change);
     connect(m_controls.hideButton, &QPushButton::clicked, this, &VantroMain::butn_hide_Click);
     connect(m_controls.aboutButton, &QPushButton::clicked, this, &VantroMain::Butn_About_Click);
@@ -111,6 +122,9 @@ VantroMain::VantroMain(MainServices services, QWidget *parent)
 VantroMain::~VantroMain()
 {
     // The check, the presenter and the binders refer to controls and to each other: end them first.
+    m_passwords.reset();
+    m_newMailNotice.reset();
+    m_wakeCheck.reset();
     m_presenter.reset();
     m_check.reset();
     m_alertBinder.reset();
@@ -139,8 +153,10 @@ void VantroMain::bindCheck()
     connect(check, &MailCheck::lastStatusChanged, m_controls.lastStatusBox, &QLineEdit::setText);
     connect(check, &MailCheck::serverTextChanged, m_controls.serverReplyBox, &QLineEdit::setText);
     connect(check, &MailCheck::lastCheckChanged, m_controls.lastCheckedBox, &QLineEdit::setText);
-    connect(check, &MailCheck::accountChecked, this,
-        [this] { m_accountFields->RecordAccount(m_check->RememberedCount()); });
+    connect(check, &MailCheck::accountChecked, this, [this] {
+        m_accountFields->RecordAccount(m_check->RememberedCount());
+        m_passwords->accountRecorded();
+    });
     connect(
         m_accountFields.get(), &AccountFields::rememberedCountChosen, check, &MailCheck::setRememberedCount);
     connect(m_accountFields.get(), &AccountFields::accountRemoved, this, &VantroMain::forgetPins);
@@ -177,6 +193,62 @@ void VantroMain::bindPresenter()
             return m_headers->Yellow();
         }
     });
+}
+
+void VantroMain::bindDesktop()
+{
+    // Notifications: the box is a setting of its own, with or without a service to send to.
+    if (m_services.notifier) {
+        m_newMailNotice = std::make_unique<NewMailNotice>(*m_check, m_headerList, *m_services.notifier);
+        // Where no notification service answers, the tray's balloon tells it, if there is a tray.
+        m_services.notifier->setFallback(
+            [tray = QPointer<cSysTray>(m_tray.get())](const QString &title, const QString &text) {
+                if (tray && tray->shell() && tray->shell()->isAvailable())
+                    tray->showMessage(title, text);
+            });
+        connect(m_services.notifier, &DesktopNotifier::showHeadersRequested, this, [this] {
+            if (m_headers && !m_unloaded)
+                butn_disphead_Click();
+        });
+    }
+    m_controls.notifyBox->setChecked(true);
+    connect(m_controls.notifyBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_newMailNotice)
+            m_newMailNotice->setEnabled(on);
+    });
+
+    m_controls.autostartBox->setEnabled(m_services.autostart != nullptr);
+    connect(m_controls.autostartBox, &QCheckBox::clicked, this, &VantroMain::chk_autostart_Click);
+
+    m_passwords = std::make_unique<PasswordKeeper>(m_services.keyring, *m_controls.keyringBox,
+        *m_accountFields, m_history, m_services.prompts, [this] { return storeSettings(); });
+    connect(m_passwords.get(), &PasswordKeeper::passwordsReady, this, [this] {
+        if (const std::optional<MailCheck::Origin> origin
+            = std::exchange(m_checkAfterPasswords, std::nullopt))
+            m_check->StartCheck(*origin);
+    });
+    connect(m_passwords.get(), &PasswordKeeper::settled, this, &VantroMain::passwordsSettled);
+
+    m_wakeCheck = std::make_unique<WakeCheck>(
+        *m_check, [this] { return m_scheduler.isAutomatic(); },
+        [this] { startAutomaticCheck(MailCheck::Origin::Scheduled); });
+    if (m_services.wake)
+        connect(m_services.wake, &WakeWatch::woke, m_wakeCheck.get(), &WakeCheck::woke);
+
+    connect(m_trayMenu.get(), &TrayMenu::checkRequested, this, &VantroMain::Butn_Check_Click);
+    connect(m_trayMenu.get(), &TrayMenu::showRequested, this, &VantroMain::bringForward);
+    connect(m_trayMenu.get(), &TrayMenu::quitRequested, this, &QWidget::close);
+}
+
+void VantroMain::startAutomaticCheck(MailCheck::Origin origin)
+{
+    if (!m_passwords->isReading()) {
+        m_check->StartCheck(origin);
+        return;
+    }
+    // One check follows the keyring's answer; the user's kind wins, it may show a box.
+    if (!m_checkAfterPasswords || origin == MailCheck::Origin::User)
+        m_checkAfterPasswords = origin;
 }
 
 void VantroMain::showSecurity()
@@ -240,12 +312,21 @@ void VantroMain::load()
     if (stored.startMinimized)
         m_controls.startMinimizedBox->setCheckState(checkStateOf(*stored.startMinimized));
     m_history.restore(stored.serverList, stored.nameList, stored.passList);
+    m_controls.notifyBox->setChecked(stored.notify);
+    m_storedWindowPos = stored.windowPos;
+    if (stored.windowPos && WindowPlace::canPlaceWindows()
+        && WindowPlace::isOnAScreen(QRect(*stored.windowPos, frameGeometry().size())))
+        move(*stored.windowPos);
+    if (m_services.autostart)
+        m_controls.autostartBox->setChecked(m_services.autostart->isEnabled());
     // One box for every stored password the cipher refused, however many there are.
     if (!stored.decryptRefused.isEmpty())
         m_services.prompts.message(PasswordCrypt::decryptFailedText(stored.decryptRefused));
     if (m_unloaded)
         return; // ended while a box was open: nothing more starts, nothing is written
     m_settingsLoaded = true;
+    // The keyring's passwords come later; the first check waits for them.
+    m_passwords->load(stored.useKeyring);
 
     m_trayInteraction->showLoaded();
 
@@ -263,7 +344,7 @@ void VantroMain::load()
     m_checkTimer.start();
 
     if (m_controls.userBox->currentText() != u"UserName")
-        m_check->StartCheck();
+        startAutomaticCheck(MailCheck::Origin::User);
     m_startMinimized = m_controls.startMinimizedBox->checkState() == Qt::Checked;
 }
 
@@ -290,7 +371,7 @@ void VantroMain::Timer1_Timer()
 {
     // Nobody is there to answer a box at every interval: what is missing goes to the status line.
     if (m_scheduler.tick())
-        m_check->StartCheck(MailCheck::Origin::Scheduled);
+        startAutomaticCheck(MailCheck::Origin::Scheduled);
 }
 
 void VantroMain::Butn_Check_Click()
@@ -319,6 +400,31 @@ void VantroMain::butn_disphead_Click()
 void VantroMain::butn_finger_Click()
 {
     m_fingerWindows->showOwnedBy(this);
+}
+
+void VantroMain::chk_autostart_Click()
+{
+    if (!m_services.autostart)
+        return;
+    QString error;
+    if (!m_services.autostart->setEnabled(m_controls.autostartBox->isChecked(), &error))
+        m_services.prompts.message(error, std::nullopt, Prompts::Icon::Warning);
+    // Whatever happened, the box shows what the desktop will find.
+    m_controls.autostartBox->setChecked(m_services.autostart->isEnabled());
+}
+
+void VantroMain::bringForward()
+{
+    if (m_unloaded)
+        return;
+    m_trayInteraction->RestoreFromTray();
+    raise();
+    activateWindow();
+}
+
+bool VantroMain::passwordsBusy() const
+{
+    return m_passwords && m_passwords->isBusy();
 }
 
 void VantroMain::changeEvent(QEvent *event)
@@ -353,8 +459,10 @@ void VantroMain::unload()
     m_checkTimer.stop();
     m_services.player.setCommand(u"Close"_s);
     m_check->shutDown();
-    if (m_settingsLoaded)
-        storeSettings();
+    if (m_settingsLoaded) {
+        (void)storeSettings();
+        m_passwords->unload();
+    }
     // The second about window belongs to the main window, not to the first: it goes too, or
     // it would keep the program alive with no main window.
     if (m_about)
@@ -369,10 +477,10 @@ void VantroMain::unload()
 void VantroMain::saveSettings()
 {
     if (m_settingsLoaded && !m_unloaded)
-        storeSettings();
+        (void)storeSettings();
 }
 
-void VantroMain::storeSettings()
+bool VantroMain::storeSettings()
 {
     StoredSettings settings;
     settings.server = m_controls.serverBox->currentText();
@@ -384,9 +492,17 @@ void VantroMain::storeSettings()
     settings.serverList = m_history.servers();
     settings.nameList = m_history.userNames();
     settings.passList = m_history.passwords();
-    if (!StoredSettings::save(m_services.settings, m_crypt, settings))
-        m_services.prompts.message(
-            u"The settings could not be saved. Your account and choices of this session "
-            "are lost unless the settings folder can be written."_s,
-            std::nullopt, Prompts::Icon::Warning);
+    settings.notify = m_controls.notifyBox->isChecked();
+    settings.useKeyring = m_passwords->isOn();
+    settings.inKeyring = [this](const QString &server, const QString &user, const AccountPassword &password) {
+        return m_passwords->holds(server, user, password);
+    };
+    // Where the window system reports no place, the stored one is kept.
+    settings.windowPos = WindowPlace::canPlaceWindows() ? std::optional(pos()) : m_storedWindowPos;
+    if (StoredSettings::save(m_services.settings, m_crypt, settings))
+        return true;
+    m_services.prompts.message(u"The settings could not be saved. Your account and choices of this session "
+                               "are lost unless the settings folder can be written."_s,
+        std::nullopt, Prompts::Icon::Warning);
+    return false;
 }

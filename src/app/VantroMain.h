@@ -18,14 +18,20 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AccountFields;
 class AuthorFinger;
+class AutostartEntry;
 class CertificatePins;
 class CheckPresenter;
+class DesktopNotifier;
 class FingerWindows;
 class Headers;
+class KeyringPasswords;
 class MediaPlayer;
+class NewMailNotice;
+class PasswordKeeper;
 class Prompts;
 class SessionLog;
 class SettingsStore;
@@ -34,7 +40,10 @@ class SocketControl;
 class SoundAlert;
 class SoundAlertBinder;
 class TrayInteraction;
+class TrayMenu;
 class TrayShell;
+class WakeCheck;
+class WakeWatch;
 class cSysTray;
 class frmAbout;
 
@@ -51,6 +60,11 @@ struct MainServices {
     quint16 fingerPort = 79;
     // Certificates the user trusted; without them an untrusted certificate is only reported.
     CertificatePins *pins = nullptr;
+    // The desktop's services; each may be missing (then its part does nothing, its box is off).
+    DesktopNotifier *notifier = nullptr; // notifications on new mail
+    KeyringPasswords *keyring = nullptr; // "Keep passwords in the desktop keyring"
+    AutostartEntry *autostart = nullptr; // "Start with the desktop"
+    WakeWatch *wake = nullptr; // resume and network back: check soon
 };
 
 class VantroMain : public QWidget {
@@ -73,6 +87,10 @@ public:
     // Writes the settings as the unload would, and goes on (the session manager's save
     // request). Nothing is written before load has finished or after the unload.
     void saveSettings();
+    // A later start of the program asked for this one: the window comes back and to the front.
+    void bringForward();
+    // The unload's keyring work is still on its way; passwordsSettled() follows.
+    bool passwordsBusy() const;
 
     // Handlers, reachable by tests.
     void Timer1_Timer();
@@ -82,6 +100,8 @@ public:
     void Butn_About_Click();
     void butn_disphead_Click();
     void butn_finger_Click();
+    // Our own: the check box "Start with the desktop" was clicked.
+    void chk_autostart_Click();
 
     MailCheck &check() const { return *m_check; }
     const HeaderList &headerList() const { return m_headerList; }
@@ -92,10 +112,14 @@ public:
     const CheckScheduler &scheduler() const { return m_scheduler; }
     FingerWindows &fingerWindows() const { return *m_fingerWindows; }
     frmAbout *aboutWindow() const;
+    TrayMenu &trayMenu() const { return *m_trayMenu; }
+    WakeCheck &wakeCheck() const { return *m_wakeCheck; }
+    PasswordKeeper &passwords() const { return *m_passwords; }
 
 signals:
     // The unload handler has run: the program ends once no other window is open.
     void unloaded();
+    void passwordsSettled();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -108,7 +132,11 @@ private:
     void showSecurity();
     void askToTrust(const TlsFailure &failure);
     void forgetPins(const QString &removedServer);
-    void storeSettings();
+    void bindDesktop();
+    // Checks that come by themselves (at load, by the interval, after a wake) wait for the
+    // keyring's passwords.
+    void startAutomaticCheck(MailCheck::Origin origin);
+    [[nodiscard]] bool storeSettings();
     MailCheck::Account currentAccount() const;
 
     MainServices m_services;
@@ -124,6 +152,12 @@ private:
     QTimer m_checkTimer; // Timer1
     std::unique_ptr<cSysTray> m_tray;
     std::unique_ptr<TrayInteraction> m_trayInteraction;
+    std::unique_ptr<TrayMenu> m_trayMenu; // after m_tray: it goes first
+    std::unique_ptr<NewMailNotice> m_newMailNotice; // only with a notifier
+    std::unique_ptr<PasswordKeeper> m_passwords;
+    std::unique_ptr<WakeCheck> m_wakeCheck;
+    std::optional<MailCheck::Origin> m_checkAfterPasswords;
+    std::optional<QPoint> m_storedWindowPos;
     std::unique_ptr<SoundAlert> m_alert;
     std::unique_ptr<SoundAlertBinder> m_alertBinder;
     QPointer<Headers> m_headers;

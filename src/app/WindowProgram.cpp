@@ -1,12 +1,14 @@
 #include "app/WindowProgram.h"
 
 #include "app/ProgramLifetime.h"
+#include "desktop/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QTimer>
 
 WindowProgram::WindowProgram(const MainServices &services, std::function<void()> quit, QObject *parent)
     : QObject(parent)
@@ -17,8 +19,9 @@ WindowProgram::WindowProgram(const MainServices &services, std::function<void()>
 {
     connect(m_termination.get(), &TerminationSignals::received, this, &WindowProgram::end);
     // The main window may sit in the tray: the lifetime rule, not Qt's, decides when to end.
-    connect(m_main.get(), &VantroMain::unloaded, m_lifetime.get(), &ProgramLifetime::mainUnloaded,
-        Qt::QueuedConnection);
+    connect(
+        m_main.get(), &VantroMain::unloaded, this,
+        [this] { afterPasswordsSettled([this] { m_lifetime->mainUnloaded(); }); }, Qt::QueuedConnection);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { commitData(); });
         // Any other way out of the event loop still goes through the unload.
@@ -57,7 +60,27 @@ bool WindowProgram::start()
 void WindowProgram::end()
 {
     m_main->unload();
-    quitOnce();
+    afterPasswordsSettled([this] { quitOnce(); });
+}
+
+void WindowProgram::answerLaterStarts(SingleInstance &instance)
+{
+    connect(&instance, &SingleInstance::activationRequested, m_main.get(), &VantroMain::bringForward);
+}
+
+void WindowProgram::afterPasswordsSettled(const std::function<void()> &then)
+{
+    if (!m_main->passwordsBusy()) {
+        then();
+        return;
+    }
+    auto done = std::make_shared<bool>(false);
+    auto once = [done, then] {
+        if (!std::exchange(*done, true))
+            then();
+    };
+    connect(m_main.get(), &VantroMain::passwordsSettled, this, once, Qt::SingleShotConnection);
+    QTimer::singleShot(PasswordsWaitMilliseconds, this, once);
 }
 
 void WindowProgram::commitData()

@@ -1,7 +1,8 @@
 // The program with windows: the main window over its services, started (loaded, one pass of
 // pending events, shown) and ended by whatever ends it: the main window's unload, a termination
 // signal, the end of the session. The session manager's save request writes the settings and
-// ends nothing: it also comes for checkpoints and for logouts that are cancelled later.
+// ends nothing: it also comes for checkpoints and for logouts that are cancelled later. A later
+// start of the program brings its window forward.
 #pragma once
 
 #include "app/VantroMain.h"
@@ -12,6 +13,7 @@
 #include <memory>
 
 class ProgramLifetime;
+class SingleInstance;
 class TerminationSignals;
 
 class WindowProgram : public QObject {
@@ -32,6 +34,12 @@ public:
     void end();
     // The session manager's save request: the settings are written, the program goes on.
     void commitData();
+    // Later starts of the program knock here: the main window comes forward.
+    void answerLaterStarts(SingleInstance &instance);
+
+    // How long the end waits for the keyring to take the passwords of the unload; the settings
+    // file holds them meanwhile, so a keyring that never answers loses nothing.
+    static constexpr int PasswordsWaitMilliseconds = 10000;
 
     bool hasEnded() const { return m_ended; }
     VantroMain &main() const { return *m_main; }
@@ -41,6 +49,8 @@ protected:
 
 private:
     void quitOnce();
+    // Runs then once the unload's keyring work is done (or has taken too long).
+    void afterPasswordsSettled(const std::function<void()> &then);
 
     std::function<void()> m_quit;
     // First: a signal from here on ends the program through end(); before, it ends the

@@ -5,6 +5,7 @@
 #include "common/NumericValue.h"
 #include "common/Rounding.h"
 #include "common/SignForm.h"
+#include "common/TextBytes.h"
 #include "platform/SocketControl.h"
 
 #include <QLocale>
@@ -21,15 +22,6 @@ const QByteArray crlf = QByteArrayLiteral("\r\n");
 
 // What one listed row costs besides its text: the list's own bookkeeping.
 constexpr qint64 RowOverhead = 256;
-
-// Texts go out as their 8-bit characters; a name beyond Latin-1 can only be meant as UTF-8.
-QByteArray wireBytes(const QString &text)
-{
-    for (const QChar c : text)
-        if (c.unicode() > 0xff)
-            return text.toUtf8();
-    return text.toLatin1();
-}
 
 bool holdsLineBreak(const QByteArray &bytes)
 {
@@ -162,7 +154,7 @@ void MailCheck::StartCheck(Origin origin)
         missing = u"User Name Not Specified!"_s;
     else if (account.password.isEmpty())
         missing = u"Password Not Entered!"_s;
-    else if (holdsLineBreak(wireBytes(account.user)) || holdsLineBreak(account.password))
+    else if (holdsLineBreak(textBytes(account.user)) || holdsLineBreak(account.password))
         // A line break would let the field add commands of its own to the dialogue.
         missing = lineBreakText();
     if (!missing.isEmpty()) {
@@ -359,7 +351,7 @@ void MailCheck::handleLine(const QByteArray &reply)
 void MailCheck::sendUser()
 {
     m_step = Step::Username;
-    if (const QByteArray command = "USER " + wireBytes(m_account().user) + crlf; send(command))
+    if (const QByteArray command = "USER " + textBytes(m_account().user) + crlf; send(command))
         emit lastStatusChanged(QString::fromLatin1(command));
 }
 

@@ -1,5 +1,6 @@
 #include "common/NumericValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -53,6 +54,35 @@ int digitValue(QChar c, int base)
     else if (u >= u'A' && u <= u'F')
         v = u - u'A' + 10;
     return v < base ? v : -1;
+}
+
+// Where the first significant digit of a number written as [sign] digits [. digits] [e [sign] digits]
+// stands: its place before the decimal point (1 for units), or minus the zeros after the point before
+// it, plus the exponent. A number out of a double's range is too large when this is above 0 and too
+// small otherwise: the two ends lie more than 300 orders apart, so the sign of the order says which.
+qint64 decimalOrder(const std::string &number)
+{
+    const std::size_t e = number.find('e');
+    const std::string mantissa = number.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    qint64 order = 0;
+    const std::size_t firstDigit = mantissa.find_first_of("123456789");
+    if (firstDigit == std::string::npos)
+        return 0; // zero is never out of range
+    if (firstDigit < point)
+        order = qint64(point - firstDigit);
+    else
+        order = -qint64(firstDigit - point - 1);
+    if (e != std::string::npos) {
+        // Exponents of any length: once far beyond a double's range, further digits change nothing.
+        qint64 exponent = 0;
+        const bool negative = e + 1 < number.size() && number[e + 1] == '-';
+        for (std::size_t i = e + 1; i < number.size(); ++i)
+            if (number[i] >= '0' && number[i] <= '9')
+                exponent = std::min<qint64>(exponent * 10 + (number[i] - '0'), 1'000'000'000);
+        order += negative ? -exponent : exponent;
+    }
+    return order;
 }
 
 double readRadix(Reader &r, int base)
@@ -126,9 +156,10 @@ double numericValue(QStringView text, RadixPrefixes radix)
     const auto [end, error] = std::from_chars(first, number.data() + number.size(), value);
     (void)end;
     if (error == std::errc::result_out_of_range) {
-        const bool tiny = number.find("e-") != std::string::npos;
         const bool negative = number.front() == '-';
-        return tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+        if (decimalOrder(number) > 0)
+            return negative ? -HUGE_VAL : HUGE_VAL;
+        return negative ? -0.0 : 0.0;
     }
     return value;
 }

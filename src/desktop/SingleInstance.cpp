@@ -2,6 +2,7 @@
 
 #include "desktop/DesktopIdentity.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -35,17 +36,21 @@ SingleInstance::SingleInstance(QString socketPath, QObject *parent)
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::defaultSocketPath()
+QString SingleInstance::defaultSocketPath(const QString &profile)
 {
-    const QString name = DesktopIdentity::applicationId() + u".instance"_s;
+    QString base = DesktopIdentity::applicationId();
+    if (!profile.isEmpty())
+        base += u'-'
+            + QString::fromLatin1(
+                QCryptographicHash::hash(profile.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
+    const QString name = base + u".instance"_s;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
         const QString path = QDir(runtime).absoluteFilePath(name);
         if (path.toLocal8Bit().size() <= MaxSocketPath)
             return path;
     }
-    return QDir(QDir::tempPath())
-        .absoluteFilePath(u"%1-%2.instance"_s.arg(DesktopIdentity::applicationId()).arg(::getuid()));
+    return QDir(QDir::tempPath()).absoluteFilePath(u"%1-%2.instance"_s.arg(base).arg(::getuid()));
 }
 
 bool SingleInstance::claim()

@@ -15,8 +15,10 @@ public:
     ~SingleInstance() override;
 
     // $XDG_RUNTIME_DIR/<id>.instance (private to the user's session), else a name with the user
-    // id in the temporary folder.
-    static QString defaultSocketPath();
+    // id in the temporary folder. With a profile (the settings file), one instance per profile:
+    // a short digest of it joins the name, so a second settings folder (the demo's) runs beside.
+    static QString defaultSocketPath() { return defaultSocketPath(QString()); }
+    static QString defaultSocketPath(const QString &profile);
 
     // true when no other instance runs: this one now listens and emits activationRequested when a
     // later start knocks. A socket file left by a crashed instance is taken over. Where the socket

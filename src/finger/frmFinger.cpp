@@ -1,5 +1,6 @@
 #include "finger/frmFinger.h"
 
+#include "common/DisplayText.h"
 #include "common/Twips.h"
 #include "platform/Prompts.h"
 #include "platform/ShapeLight.h"
@@ -198,5 +199,6 @@ void frmFinger::setResponse(const QString &text)
     m_resp = text;
     QString shown = text;
     shown.replace(u"\r\n"_s, u"\n"_s);
-    m_respBox->setPlainText(shown);
+    // A host may answer with a megabyte on one line: the box shows each line up to a bound.
+    m_respBox->setPlainText(DisplayText::boundedLines(shown));
 }

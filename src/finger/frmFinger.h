@@ -37,7 +37,7 @@ public:
     void Timer1_Timer();
     void Finger_QueryDone(int status);
 
-    // txt_resp as the window holds it, lines ended by CR LF.
+    // txt_resp as the window holds it, lines ended by CR LF; the box shows each line up to a bound.
     QString responseText() const { return m_resp; }
     bool WaitOver() const { return m_waitOver; }
     FingerComponent &finger() { return *m_finger; }

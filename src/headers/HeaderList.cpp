@@ -2,6 +2,7 @@
 // finds its place by binary search, which keeps filling a sorted list of thousands cheap.
 #include "headers/HeaderList.h"
 
+#include "common/DisplayText.h"
 #include "common/SignForm.h"
 
 #include <algorithm>
@@ -124,7 +125,8 @@ QVariant HeaderList::data(const QModelIndex &index, int role) const
     // Views ask for the invalid index too (e.g. for the header's size): no row, no text.
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
         return {};
-    return QString(cellView(storedAt(index.row()), index.column()));
+    // A view asks at every paint and measures what it gets: a cell of megabytes would keep it busy.
+    return DisplayText::bounded(cellView(storedAt(index.row()), index.column()));
 }
 
 QVariant HeaderList::headerData(int section, Qt::Orientation orientation, int role) const

@@ -32,6 +32,7 @@ public:
     // Removes every row and every stored text. Sorting stays as it was.
     void clear();
 
+    // The whole texts of a row; the view's cells (data()) show each up to a bound.
     Row row(int row) const;
     QString fromText(int row) const;
     QString key(int row) const;

@@ -1,6 +1,8 @@
-// Everything shown here comes from the server, so every text is plain text.
+// Everything shown here comes from the server, so every text is plain text, and every line of it is
+// shown up to a bound (the text handed over stays whole with its row).
 #include "headers/frmMailView.h"
 
+#include "common/DisplayText.h"
 #include "common/Twips.h"
 #include "headers/ReportedSize.h"
 #include "platform/IconResource.h"
@@ -75,15 +77,15 @@ void frmMailView::MailView(const QString &from, const QString &to, const QByteAr
         m_messageIcon == TruncatedIcon ? u"Message Truncated"_s : u"Entire Message Displayed"_s);
     const int iconSize = m_messagePanel->fontMetrics().height();
     m_messageIconLabel->setPixmap(iconResource(m_messageIcon).pixmap(iconSize, iconSize));
-    setWindowTitle(u"Mail From: "_s + from);
-    m_mailText->setPlainText(QString::fromLatin1(text));
+    setWindowTitle(u"Mail From: "_s + DisplayText::bounded(from));
+    m_mailText->setPlainText(DisplayText::boundedLines(QLatin1StringView(text)));
 
     if (!m_shownBefore) {
         m_shownBefore = true;
         centreOnScreen(*this);
     }
     bringToFront(*this);
-    m_recipientPanel->setText(to);
+    m_recipientPanel->setText(DisplayText::bounded(to));
 }
 
 QString frmMailView::recipientPanelText() const

@@ -1,3 +1,5 @@
+// Texts from the server and from mail senders end up on a terminal: no control character of theirs
+// may reach it as it came, in any of the outputs.
 #include "headless/HeadlessOutput.h"
 
 #include "headers/HeaderList.h"
@@ -11,18 +13,60 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A text for one output line: tabs separate the fields, so none may hide inside one.
+// C1 controls (U+0080..U+009F) come from mail bytes 0x80..0x9F read as Latin-1; a terminal may take
+// them as CSI, OSC or NEL. They become U+FFFD, the mark for a character that was there but cannot be
+// shown (these bytes are mostly quotes and dashes of a Windows code page), where a blank would pass
+// for a real one.
+bool isC1(QChar c)
+{
+    return c.unicode() >= 0x80 && c.unicode() <= 0x9f;
+}
+
+// A text for one output line: tabs separate the fields, so no C0 control may hide inside one; each
+// becomes a blank, which is what tabs and the breaks of folded lines stand for.
 QString oneLine(QString text)
 {
-    for (QChar &c : text)
+    for (QChar &c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = u' ';
+        else if (isC1(c))
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+// A text for the JSON output, which escapes C0 controls itself but writes C1 controls as they are.
+QString jsonText(QString text)
+{
+    for (QChar &c : text)
+        if (isC1(c))
+            c = QChar::ReplacementCharacter;
     return text;
 }
 
 QByteArray line(const QString &text)
 {
     return text.toUtf8() + '\n';
+}
+
+QString timedOutText(const HeadlessResult &result)
+{
+    return u"The check did not end within %1 seconds."_s.arg(result.timeoutSeconds);
+}
+
+// Why a check did not complete: the failure it reported, else the status it ended with.
+QJsonObject errorObject(const HeadlessResult &result)
+{
+    QJsonObject error;
+    if (!result.outcome)
+        error.insert(u"text"_s, timedOutText(result));
+    else if (result.failure && !result.failure->text.isEmpty())
+        error.insert(u"text"_s, jsonText(result.failure->text));
+    else
+        error.insert(u"text"_s, jsonText(result.lastStatus));
+    if (result.failure && result.failure->socketError != 0)
+        error.insert(u"socketError"_s, result.failure->socketError);
+    return error;
 }
 
 } // namespace
@@ -45,11 +89,13 @@ QByteArray json(const HeadlessResult &result, const HeaderList &rows)
     QJsonArray messages;
     for (int i = 0; i < rows.rowCount(); ++i) {
         const HeaderList::Row row = rows.row(i);
-        messages.append(QJsonObject { { u"number"_s, row.number }, { u"from"_s, row.from },
-            { u"subject"_s, row.subject }, { u"date"_s, row.date } });
+        messages.append(QJsonObject { { u"number"_s, row.number }, { u"from"_s, jsonText(row.from) },
+            { u"subject"_s, jsonText(row.subject) }, { u"date"_s, jsonText(row.date) } });
     }
-    const QJsonObject object { { u"status"_s, result.lastStatus }, { u"new"_s, result.fresh },
+    QJsonObject object { { u"status"_s, jsonText(result.lastStatus) }, { u"new"_s, result.fresh },
         { u"total"_s, result.total }, { u"messages"_s, messages } };
+    if (!result.completed())
+        object.insert(u"error"_s, errorObject(result));
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -58,7 +104,7 @@ QByteArray errorLines(const HeadlessResult &result)
     if (result.completed())
         return {};
     if (!result.outcome)
-        return line(u"The check did not end within %1 seconds."_s.arg(result.timeoutSeconds));
+        return line(timedOutText(result));
     QByteArray out;
     const QString failure = result.failure ? oneLine(result.failure->text).trimmed() : QString();
     const QString status = oneLine(result.lastStatus).trimmed();

@@ -31,6 +31,22 @@ void QtTrayShell::releaseIcon(quint32 handle)
     m_pictures.erase(handle);
 }
 
+void QtTrayShell::setIconMenu(quint32 hWnd, quint32 uID, QMenu *menu)
+{
+    m_menus[{ hWnd, uID }] = menu;
+    if (QSystemTrayIcon *icon = trayIcon(hWnd, uID))
+        icon->setContextMenu(menu);
+}
+
+bool QtTrayShell::showIconMessage(quint32 hWnd, quint32 uID, const QString &title, const QString &text)
+{
+    QSystemTrayIcon *icon = trayIcon(hWnd, uID);
+    if (!icon || !QSystemTrayIcon::supportsMessages())
+        return false;
+    icon->showMessage(title, text, QSystemTrayIcon::Information);
+    return true;
+}
+
 QIcon QtTrayShell::picture(quint32 handle) const
 {
     const auto it = m_pictures.find(handle);
@@ -66,6 +82,8 @@ bool QtTrayShell::notifyIcon(quint32 message, const QByteArray &bytes)
             connect(entry.icon, &QSystemTrayIcon::activated, this,
                 [this, key](QSystemTrayIcon::ActivationReason reason) { activated(key, reason); });
         }
+        if (const auto menu = m_menus.find(key); menu != m_menus.end())
+            entry.icon->setContextMenu(menu->second);
         m_entries.emplace(key, entry);
         entry.icon->show();
         return true;

@@ -4,6 +4,8 @@
 
 #include "platform/TrayShell.h"
 
+#include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <map>
@@ -19,6 +21,8 @@ public:
     quint32 iconHandle(const QIcon &icon) override;
     void releaseIcon(quint32 handle) override;
     bool isAvailable() const override;
+    void setIconMenu(quint32 hWnd, quint32 uID, QMenu *menu) override;
+    bool showIconMessage(quint32 hWnd, quint32 uID, const QString &title, const QString &text) override;
 
     // The tray icon registered for a window and icon id; nullptr when there is none.
     QSystemTrayIcon *trayIcon(quint32 hWnd, quint32 uID) const;
@@ -34,6 +38,8 @@ private:
     QIcon picture(quint32 handle) const;
 
     std::map<Key, Entry> m_entries;
+    // Kept apart from the entries: a menu may be set before its icon is added.
+    std::map<Key, QPointer<QMenu>> m_menus;
     std::map<quint32, QIcon> m_pictures;
     quint32 m_nextPicture = 0x20000;
 };

@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 
+class QMenu;
+
 class TrayShell : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +25,12 @@ public:
     virtual void releaseIcon(quint32 handle) = 0;
     // Whether there is a notification area in which an icon can be seen and clicked.
     virtual bool isAvailable() const = 0;
+    // The menu the icon of (hWnd, uID) shows on the right button, now or once it is added; nullptr
+    // for none. Not owned: the menu must outlive its use or be set back to nullptr.
+    virtual void setIconMenu(quint32 hWnd, quint32 uID, QMenu *menu) = 0;
+    // A short message (a balloon) at the icon of (hWnd, uID), plain text; false when that icon is
+    // not in the tray or the tray cannot show messages.
+    virtual bool showIconMessage(quint32 hWnd, quint32 uID, const QString &title, const QString &text) = 0;
 
     // Numbers handed out here stand for the controls' windows; no native window is made.
     quint32 createWindow();

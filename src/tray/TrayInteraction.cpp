@@ -1,5 +1,6 @@
 #include "tray/TrayInteraction.h"
 
+#include "platform/TrayMouseEvent.h"
 #include "platform/TrayShell.h"
 #include "tray/cSysTray.h"
 
@@ -14,9 +15,14 @@ TrayInteraction::TrayInteraction(
     , m_tray(&tray)
     , m_messageCount(std::move(messageCount))
 {
-    // Left and right button alike; MouseMove and MouseUp are not wanted.
-    connect(&tray, &cSysTray::MouseDown, this, [this] { RestoreFromTray(); });
-    connect(&tray, &cSysTray::MouseDblClick, this, [this] { RestoreFromTray(); });
+    // The left button brings the window back; the right one is the tray menu's (TrayMenu).
+    // MouseMove and MouseUp are not wanted.
+    auto restoreOnLeft = [this](qint16 button) {
+        if (button == TrayMouseEvent::LeftButton)
+            RestoreFromTray();
+    };
+    connect(&tray, &cSysTray::MouseDown, this, restoreOnLeft);
+    connect(&tray, &cSysTray::MouseDblClick, this, restoreOnLeft);
 }
 
 void TrayInteraction::RestoreFromTray()

@@ -17,7 +17,8 @@ class TrayInteraction : public QObject {
     Q_OBJECT
 public:
     // messageCount reads the count of the last check. Binds the control's MouseDown and
-    // MouseDblClick to RestoreFromTray. Window and control must outlive this object's use of them.
+    // MouseDblClick of the left button to RestoreFromTray (the right button opens the tray
+    // menu). Window and control must outlive this object's use of them.
     TrayInteraction(
         QWidget &window, cSysTray &tray, std::function<int()> messageCount, QObject *parent = nullptr);
 

@@ -77,6 +77,17 @@ void cSysTray::setInTray(bool show)
     m_inTray = show;
 }
 
+void cSysTray::setContextMenu(QMenu *menu)
+{
+    if (m_shell)
+        m_shell->setIconMenu(m_hWnd, IconId, menu);
+}
+
+bool cSysTray::showMessage(const QString &title, const QString &text)
+{
+    return m_shell && m_iconAdded && m_shell->showIconMessage(m_hWnd, IconId, title, text);
+}
+
 void cSysTray::AddIcon()
 {
     quint32 flags = NotifyIconData::NifMessage;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QMenu;
 class TrayShell;
 
 // Nothing of the control is ever seen but its icon in the notification area, so it is no widget.
@@ -30,6 +31,12 @@ public:
     void setTrayTip(const QString &tip);
     bool InTray() const { return m_inTray; }
     void setInTray(bool show);
+
+    // Beyond the control's own interface, for a desktop of today: the menu of the icon's right
+    // button (not owned; nullptr for none), and a short plain-text message at the icon, shown only
+    // while the icon is in the tray (false otherwise, or where the tray shows no messages).
+    void setContextMenu(QMenu *menu);
+    bool showMessage(const QString &title, const QString &text);
 
     // The shell's callback for the icon: lParam is the mouse message, wParam the icon id.
     void TrayMessage(qint32 lParam, qint32 wParam);

@@ -59,6 +59,9 @@ StoredSettings threeAccounts()
 } // namespace
 
 Q_DECLARE_METATYPE(AccountPassword)
+Q_DECLARE_METATYPE(std::optional<QPoint>)
+
+using Values = QList<std::pair<QString, QString>>;
 
 class TestStoredSettings : public QObject {
     Q_OBJECT
@@ -73,7 +76,8 @@ private slots:
         const QStringList expected = QStringList { u"PassKeyText"_s, u"Server"_s, u"User"_s, u"Pass"_s,
             u"Interval"_s, u"SoundFile"_s, u"StartMinimized"_s, u"ServerListSize"_s }
             + listKeys(u"ServerList"_s, 2) + QStringList { u"NameListSize"_s } + listKeys(u"NameList"_s, 1)
-            + QStringList { u"PassListSize"_s } + listKeys(u"PassList"_s, 3);
+            + QStringList { u"PassListSize"_s } + listKeys(u"PassList"_s, 3)
+            + QStringList { u"Notify"_s, u"UseKeyring"_s, u"WindowPos"_s };
         QCOMPARE(keys(store.reads), expected);
     }
 
@@ -86,7 +90,8 @@ private slots:
         const QStringList expected
             = QStringList { u"Server"_s, u"User"_s, u"Pass"_s, u"Interval"_s, u"SoundFile"_s }
             + listKeys(u"ServerList"_s, 3) + listKeys(u"NameList"_s, 3) + listKeys(u"PassList"_s, 3)
-            + QStringList { u"NameListSize"_s, u"ServerListSize"_s, u"PassListSize"_s, u"StartMinimized"_s };
+            + QStringList { u"NameListSize"_s, u"ServerListSize"_s, u"PassListSize"_s, u"StartMinimized"_s,
+                  u"Notify"_s, u"UseKeyring"_s };
         QCOMPARE(keys(store.writes), expected);
         QCOMPARE(store.syncs, 1);
         QCOMPARE(store.values.value(u"ServerListSize"_s), u" 3"_s);
@@ -241,13 +246,81 @@ private slots:
         QCOMPARE(StoredSettings::load(store, c.crypt).startMinimized, value);
     }
 
+    void ourOwnKeys_data()
+    {
+        QTest::addColumn<Values>("stored");
+        QTest::addColumn<bool>("notify");
+        QTest::addColumn<bool>("useKeyring");
+        QTest::addColumn<std::optional<QPoint>>("windowPos");
+        QTest::newRow("missing: notifications on, keyring off, no place")
+            << Values {} << true << false << std::optional<QPoint>();
+        QTest::newRow("as written") << Values { { u"Notify"_s, u" 0"_s }, { u"UseKeyring"_s, u" 1"_s },
+            { u"WindowPos"_s, u" 311, 220"_s } }
+                                    << false << true << std::optional(QPoint(311, 220));
+        QTest::newRow("a place left of the first screen")
+            << Values { { u"WindowPos"_s, u"-1200,40"_s } } << true << false
+            << std::optional(QPoint(-1200, 40));
+        QTest::newRow("no numbers: defaults") << Values { { u"Notify"_s, u"off"_s },
+            { u"UseKeyring"_s, u"yes"_s }, { u"WindowPos"_s, u"left, top"_s } }
+                                              << false << false << std::optional<QPoint>();
+        QTest::newRow("one number is no place")
+            << Values { { u"WindowPos"_s, u" 311"_s } } << true << false << std::optional<QPoint>();
+    }
+    void ourOwnKeys()
+    {
+        QFETCH(Values, stored);
+        QFETCH(bool, notify);
+        QFETCH(bool, useKeyring);
+        QFETCH(std::optional<QPoint>, windowPos);
+        RecordingSettingsStore store;
+        for (const auto &[key, value] : stored)
+            store.values.insert(key, value);
+        Crypt c;
+        const StoredSettings s = StoredSettings::load(store, c.crypt);
+        QCOMPARE(s.notify, notify);
+        QCOMPARE(s.useKeyring, useKeyring);
+        QCOMPARE(s.windowPos, windowPos);
+    }
+
+    // With the keyring on, the stored forms hold nothing of a password the keyring holds. One it
+    // does not hold yet stays in the stored form, and so does a form that cannot be decrypted.
+    void keyringOnWritesNoPasswordMaterial()
+    {
+        RecordingSettingsStore store;
+        Crypt c;
+        c.crypt.setKeyText(PasswordCrypt::defaultPassKeyText());
+        StoredSettings s = threeAccounts();
+        s.useKeyring = true;
+        s.passList[1] = AccountPassword::kept(u"0123456789ABCDEF"_s);
+        QStringList asked;
+        s.inKeyring = [&asked](const QString &server, const QString &user, const AccountPassword &password) {
+            asked.append(user + u'@' + server);
+            return !password.isKept() && server != u"pop.one.example"_s;
+        };
+        QVERIFY(StoredSettings::save(store, c.crypt, s));
+        QCOMPARE(store.values.value(u"Pass"_s), QString());
+        QCOMPARE(c.crypt.DecryptPass(store.values.value(u"PassList 0"_s)),
+            std::optional(s.passList.at(0).bytes()));
+        QCOMPARE(store.values.value(u"PassList 1"_s), u"0123456789ABCDEF"_s);
+        QCOMPARE(store.values.value(u"PassList 2"_s), QString());
+        QCOMPARE(asked,
+            (QStringList { u"J\u00fcrgen@mail.example.org"_s, u"bob@pop.one.example"_s, u"ann@"_s,
+                u"@\u6771\u4eac.example"_s }));
+        QCOMPARE(store.values.value(u"UseKeyring"_s), u" 1"_s);
+        QVERIFY(!store.values.contains(u"WindowPos"_s));
+        // Read by a version before the keyring: no password, nothing to decrypt.
+        QCOMPARE(c.crypt.decryptStored(QString()).password, AccountPassword());
+    }
+
     // Everything written survives a restart exactly, through the real file.
     void survivesRestart()
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(u"Vantro.ini"_s);
-        const StoredSettings written = threeAccounts();
+        StoredSettings written = threeAccounts();
+        written.notify = false;
+        written.windowPos = QPoint(-12, 340);
         {
             IniSettingsStore store(path, u"Vantro"_s);
             Crypt c;
@@ -266,6 +339,9 @@ private slots:
         QCOMPARE(read.serverList, written.serverList);
         QCOMPARE(read.nameList, written.nameList);
         QCOMPARE(read.passList, written.passList);
+        QCOMPARE(read.notify, false);
+        QCOMPARE(read.useKeyring, false);
+        QCOMPARE(read.windowPos, written.windowPos);
         QVERIFY(c.prompts.shown.isEmpty());
     }
 };

@@ -39,4 +39,7 @@ public:
     QCheckBox *const chk_stmin = find<QCheckBox>("chk_stmin");
     QLineEdit *const Txt_lastStatus = find<QLineEdit>("Txt_lastStatus");
     QLineEdit *const txt_winsock = find<QLineEdit>("txt_winsock");
+    QCheckBox *const chk_notify = find<QCheckBox>("chk_notify");
+    QCheckBox *const chk_autostart = find<QCheckBox>("chk_autostart");
+    QCheckBox *const chk_keyring = find<QCheckBox>("chk_keyring");
 };

@@ -34,6 +34,11 @@ struct MainWindowRig {
     RecordingMediaPlayer player;
     RecordingShellOpener shell;
     std::unique_ptr<IniSettingsStore> settings;
+    // The desktop's services a test gives the window; none by default.
+    DesktopNotifier *notifier = nullptr;
+    KeyringPasswords *keyring = nullptr;
+    AutostartEntry *autostart = nullptr;
+    WakeWatch *wake = nullptr;
     std::unique_ptr<VantroMain> main;
 
     // Writes values into the settings file before the window reads it.
@@ -65,7 +70,12 @@ struct MainWindowRig {
     MainServices services()
     {
         settings = std::make_unique<IniSettingsStore>(iniPath, QStringLiteral("Vantro"));
-        return MainServices { socket, prompts, *settings, trayShell, player, nullptr, shell };
+        MainServices services { socket, prompts, *settings, trayShell, player, nullptr, shell };
+        services.notifier = notifier;
+        services.keyring = keyring;
+        services.autostart = autostart;
+        services.wake = wake;
+        return services;
     }
     QByteArray fileBytes() const
     {

@@ -4,6 +4,7 @@
 #include "about/ProgramInfo.h"
 #include "app/MainWindowControls.h"
 #include "app/MainWindowRig.h"
+#include "desktop/SingleInstance.h"
 #include "fixtures/DovecotServer.h"
 #include "fixtures/ScriptedServer.h"
 #include "platform/TcpSocketControl.h"
@@ -114,6 +115,42 @@ private slots:
         QCOMPARE(written.read(u"Vantro"_s, u"Startup"_s, u"Interval"_s, u"<missing>"_s), u"7"_s);
         // Written by the unload: the list sizes are keys only the program writes.
         QCOMPARE(written.read(u"Vantro"_s, u"Startup"_s, u"ServerListSize"_s, u"<missing>"_s), u" 0"_s);
+    }
+
+    // One program per settings file in a session: a later start hands over to the running one
+    // and ends at once with 0; one with other settings (the demo's) runs beside it.
+    void laterStartHandsOver()
+    {
+        QTemporaryDir home;
+        QTemporaryDir otherHome;
+        auto socketOf = [](const QTemporaryDir &dir) {
+            return SingleInstance::defaultSocketPath(dir.filePath(u"Vantro/Vantro.ini"_s));
+        };
+        QProcess first;
+        first.setProcessEnvironment(environment(home.path(), true));
+        first.start(QStringLiteral(VANTRO_BINARY));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketOf(home)), 20000);
+
+        QProcess second;
+        second.setProcessEnvironment(environment(home.path(), true));
+        second.start(QStringLiteral(VANTRO_BINARY));
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        QProcess other;
+        other.setProcessEnvironment(environment(otherHome.path(), true));
+        other.start(QStringLiteral(VANTRO_BINARY));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketOf(otherHome)), 20000);
+        QCOMPARE(other.state(), QProcess::Running);
+
+        for (QProcess *running : { &first, &other }) {
+            ::kill(pid_t(running->processId()), SIGTERM);
+            QVERIFY(running->waitForFinished(20000));
+            QCOMPARE(running->exitCode(), 0);
+        }
+        QVERIFY(!QFileInfo::exists(socketOf(home)));
     }
 
     // The bytes a typed password gives are the bytes checked again after a restart, by the

@@ -234,7 +234,9 @@ private slots:
         QCOMPARE(rig.ui().chk_stmin->checkState(), Qt::Checked);
         QCOMPARE(rig.main->isVisible(), !trayAvailable);
         if (trayAvailable) {
-            rig.trayShell.sendMessage(rig.main->tray().hWnd(), 1125, 0, 516); // right button too
+            rig.trayShell.sendMessage(rig.main->tray().hWnd(), 1125, 0, 516); // the right button: the menu's
+            QVERIFY(!rig.main->isVisible());
+            rig.trayShell.sendMessage(rig.main->tray().hWnd(), 1125, 0, 513);
             QVERIFY(rig.main->isVisible());
             QVERIFY(!rig.main->isMinimized());
         } else {

@@ -1,4 +1,5 @@
 // The text rules every part of the program shares.
+#include "common/DisplayText.h"
 #include "common/NumericValue.h"
 #include "common/PatternMatch.h"
 #include "common/Rounding.h"
@@ -7,6 +8,8 @@
 #include <QtTest>
 
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 class TestTextRules : public QObject {
     Q_OBJECT
@@ -58,6 +61,13 @@ private slots:
         QTest::newRow("ampersand alone") << "&X1" << true << 0.0;
         QTest::newRow("overflow") << "1E999" << false << HUGE_VAL;
         QTest::newRow("underflow") << "1E-999" << false << 0.0;
+        // Found by fuzzing: out of range was told by the exponent's sign, not by the number's size.
+        QTest::newRow("underflow without an exponent")
+            << u"0."_s + QString(400, u'0') + u"1"_s << false << 0.0;
+        QTest::newRow("overflow with a negative exponent")
+            << u"1"_s + QString(400, u'0') + u"E-5"_s << false << HUGE_VAL;
+        QTest::newRow("negative underflow") << "-1E-999" << false << -0.0;
+        QTest::newRow("exponent beyond 64 bits") << "1E99999999999999999999999" << false << HUGE_VAL;
     }
     void numericValue()
     {
@@ -142,6 +152,41 @@ private slots:
         // Many stars against a long text that never matches: must not explode.
         const QString text(20000, QLatin1Char('a'));
         QVERIFY(!::patternMatch(text, u"*a*a*a*a*a*a*a*a*b"));
+    }
+
+    void boundedLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("maxText");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("lines within the bound stay") << u"abcd\r\nab\r\n"_s << qsizetype(100) << u"abcd\r\nab\r\n"_s;
+        QTest::newRow("a long line is cut and marked")
+            << u"abcdef\r\nab"_s << qsizetype(100) << u"abcd"_s + DisplayText::cutMark(2) + u"\r\nab"_s;
+        QTest::newRow("a lone CR ends a line as a text box shows it")
+            << u"abcdef\rabcdef"_s << qsizetype(100)
+            << u"abcd"_s + DisplayText::cutMark(2) + u"\rabcd"_s + DisplayText::cutMark(2);
+        QTest::newRow("empty lines stay") << u"\n\n\r\n"_s << qsizetype(100) << u"\n\n\r\n"_s;
+        QTest::newRow("a surrogate pair is not split")
+            << u"abc\U0001F600x"_s << qsizetype(100) << u"abc"_s + DisplayText::cutMark(3);
+        QTest::newRow("lines after the text bound are one mark")
+            << u"ab\ncd\nef\ngh"_s << qsizetype(6) << u"ab\ncd\n"_s + DisplayText::cutMark(5);
+    }
+    void boundedLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, maxText);
+        QFETCH(QString, shown);
+        QCOMPARE(DisplayText::boundedLines(text, 4, maxText), shown);
+        // Latin-1 text is bounded the same way.
+        if (text == QString::fromLatin1(text.toLatin1()))
+            QCOMPARE(DisplayText::boundedLines(QLatin1StringView(text.toLatin1()), 4, maxText), shown);
+    }
+
+    void boundedCell()
+    {
+        QCOMPARE(DisplayText::bounded(u"abcd"_s, 4), u"abcd"_s);
+        const QString cell = DisplayText::bounded(QString(15'000'000, u'x'));
+        QCOMPARE(cell, QString(DisplayText::MaxCellLength, u'x') + DisplayText::cutMark(15'000'000 - DisplayText::MaxCellLength));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "NotificationServiceDouble.h"
+#include "desktop/NotificationServiceDouble.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 // New-mail notifications against a notification service on a private session bus: what is sent,
 // that one notification is replaced rather than a new one piled up (also when a check ends before
 // the service has answered the last one), the action, and the fallback where no service runs.
-#include "NotificationServiceDouble.h"
+#include "desktop/NotificationServiceDouble.h"
 #include "desktop/DesktopNotifier.h"
 #include "fixtures/SessionBus.h"
 

@@ -3,6 +3,7 @@
 #include "desktop/SingleInstance.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -139,6 +140,17 @@ private slots:
 
         QCOMPARE(inRuntime, m_dir->filePath(u"org.example.vantro.instance"_s));
         QCOMPARE(inTemp, QDir::temp().filePath(u"org.example.vantro-%1.instance"_s.arg(::getuid())));
+    }
+
+    // One instance per settings file: the same file, the same socket; another file, another one.
+    void socketPerSettingsFile()
+    {
+        const QString home = SingleInstance::defaultSocketPath(u"/home/ann/.config/Vantro/Vantro.ini"_s);
+        QCOMPARE(SingleInstance::defaultSocketPath(u"/home/ann/.config/Vantro/Vantro.ini"_s), home);
+        QVERIFY(home != SingleInstance::defaultSocketPath(u"/tmp/vantro-demo.1/config/Vantro/Vantro.ini"_s));
+        QVERIFY(home != SingleInstance::defaultSocketPath());
+        QVERIFY(QFileInfo(home).fileName().startsWith(u"org.example.vantro-"_s));
+        QVERIFY(home.endsWith(u".instance"_s));
     }
 
 private:

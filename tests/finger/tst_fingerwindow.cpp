@@ -1,5 +1,6 @@
 // The finger window: the press of "Finger User" with its pause, the ticks, the result, against
 // scripted servers and once against a real finger daemon. Ticks are driven by hand.
+#include "common/DisplayText.h"
 #include "finger/frmFinger.h"
 #include "fixtures/FingerDaemon.h"
 #include "fixtures/ScriptedServer.h"
@@ -277,6 +278,25 @@ private slots:
         QVERIFY(tickAndAwaitResult(w));
         const QChar r = QChar::ReplacementCharacter;
         QCOMPARE(w.responseText(), QString(r) + u"[2Jbell"_s + r + u"\tend"_s + r + r + u"\r\n"_s);
+    }
+
+    // A megabyte on one line (it froze the window for a minute) is shown cut to a bound; the
+    // response text keeps it whole.
+    void longReplyLineIsShownBounded()
+    {
+        const QByteArray line(FingerComponent::DefaultReplyLimit - 16, 'x'); // the whole reply: 1 MiB
+        ScriptedServer server;
+        server.addScript(u"C: root\nS: Login: root\nS: "_s + QString::fromLatin1(line) + u"\nX"_s);
+        QVERIFY(server.listen());
+        RecordingPrompts prompts;
+        frmFinger w(prompts, server.port());
+        w.DoFinger(u"root@127.0.0.1"_s);
+        QVERIFY(tickAndAwaitResult(w));
+        QCOMPARE(w.responseText(), u"Login: root\r\n"_s + QString::fromLatin1(line) + u"\r\n"_s);
+        const QString shown = w.findChild<QPlainTextEdit *>(u"txt_resp"_s)->toPlainText();
+        QCOMPARE(shown,
+            u"Login: root\n"_s + QString(DisplayText::MaxLineLength, u'x')
+                + DisplayText::cutMark(line.size() - DisplayText::MaxLineLength) + u"\n"_s);
     }
 
     void realFingerDaemon()

@@ -1,4 +1,5 @@
 // The header window and the preview window, driven through their own controls.
+#include "common/DisplayText.h"
 #include "headers/HeaderList.h"
 #include "headers/Headers.h"
 #include "headers/frmMailView.h"
@@ -294,7 +295,10 @@ private slots:
         QFETCH(int, length);
         QFETCH(QString, panel);
         QFETCH(int, icon);
-        const QByteArray text = status + QByteArray(length - status.size(), 'x');
+        QByteArray text = status;
+        while (text.size() < length)
+            text += QByteArray(78, 'x') + "\r\n";
+        text.truncate(length);
         const QPointer<frmMailView> view = new frmMailView;
         view->MailView(u"Bob"_s, u"Mail For me"_s, text);
         QCOMPARE(view->messagePanelText(), panel);
@@ -305,6 +309,41 @@ private slots:
         view->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!view);
+    }
+
+    // Texts of megabytes are shown cut to a bound in the list, the caption and the preview (laying out
+    // such a line took minutes); the row keeps every byte.
+    void longTextsAreShownBounded_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        const QByteArray huge(15'000'000, 'x');
+        QTest::newRow("a 2 MB body line without blanks")
+            << message("From: Bob <b@x.org>\r\nSubject: s\r\n", QByteArray(2'000'000, 'y') + "\r\n");
+        QTest::newRow("a 15 MB subject") << message("From: Bob <b@x.org>\r\nSubject: " + huge + "\r\n");
+        QTest::newRow("a 15 MB sender and recipient")
+            << message("From: " + huge + "\r\nTo: " + huge + "\r\nDate: " + huge + "\r\n");
+    }
+    void longTextsAreShownBounded()
+    {
+        QFETCH(QByteArray, block);
+        const qsizetype longestLine = DisplayText::MaxLineLength + DisplayText::cutMark(block.size()).size();
+        const qsizetype longestCell = DisplayText::MaxCellLength + DisplayText::cutMark(block.size()).size();
+        showWithRows({ block });
+        for (int column = 0; column < HeaderList::ColumnCount; ++column)
+            QVERIFY(cell(0, column).size() <= longestCell);
+        QCOMPARE(m_rows->block(0), block);
+
+        doubleClickRow(0);
+        frmMailView *view = m_headers->mailView();
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QVERIFY(view->windowTitle().size() <= longestCell + 11);
+        QVERIFY(view->recipientPanelText().size() <= longestCell);
+        const QString shown = mailText(view);
+        QVERIFY(shown.startsWith(u"+OK 200 octets\nFrom: "_s));
+        QVERIFY(shown.size() <= DisplayText::MaxTextLength + longestLine);
+        for (const QString &line : shown.split(u'\n'))
+            QVERIFY2(line.size() <= longestLine, qPrintable(QString::number(line.size())));
     }
 
     void previewResizeLimits()

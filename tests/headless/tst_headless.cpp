@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -148,6 +149,31 @@ C: quit
         const QJsonArray messages = json.value(u"messages"_s).toArray();
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages.at(0).toObject().value(u"subject"_s).toString(), u"Tab\there"_s);
+        QVERIFY(!json.contains(u"error"_s));
+    }
+
+    // Header bytes 0x80..0x9F are C1 controls once read as Latin-1 (CSI, OSC, ST, NEL on a terminal):
+    // every output shows U+FFFD in their place.
+    void c1ControlsNeverReachTheOutput()
+    {
+        Rig rig;
+        const HeadlessResult result = rig.run(login + u"S: +OK 1 900\n"_s + noExtensions + uR"(C: TOP 1 300
+R: +OK\r\nFrom: A\x9b6nB\r\nSubject: \x9d0;title\x9c\x07x\r\nDate: 1\x85Jan\x80\r\n\r\n.\r\n
+C: quit
+)"_s);
+        QVERIFY(result.completed());
+        const QString r(QChar::ReplacementCharacter);
+        QCOMPARE(HeadlessOutput::text(result, rig.rows),
+            (u" 1 New Message(s),  1 Total.\n1\tA"_s + r + u"6nB\t"_s + r + u"0;title"_s + r + u" x\t1"_s + r
+                + u"Jan"_s + r + u"\n"_s)
+                .toUtf8());
+        const QByteArray json = HeadlessOutput::json(result, rig.rows);
+        const QJsonObject message
+            = QJsonDocument::fromJson(json).object().value(u"messages"_s).toArray().at(0).toObject();
+        QCOMPARE(message.value(u"from"_s).toString(), u"A"_s + r + u"6nB"_s);
+        QCOMPARE(message.value(u"subject"_s).toString(), r + u"0;title"_s + r + u"\u0007x"_s);
+        QCOMPARE(message.value(u"date"_s).toString(), u"1"_s + r + u"Jan"_s + r);
+        QVERIFY(!json.contains("\xc2\x80") && !json.contains("\xc2\x85") && !json.contains("\xc2\x9b"));
     }
 
     void failures_data()
@@ -161,6 +187,13 @@ C: pass ******
 S: -ERR [AUTH] Authentication failed.
 C: quit
 )"_s << QByteArray("Bad Password for bob\n-ERR [AUTH] Authentication failed.\n");
+        QTest::newRow("server reply with C1 controls") << uR"(S: +OK ready
+C: USER bob
+S: +OK
+C: pass ******
+R: -ERR \x9b2J\x9d0;x\x9c\r\n
+C: quit
+)"_s << QByteArray("Bad Password for bob\n-ERR \xef\xbf\xbd" "2J\xef\xbf\xbd" "0;x\xef\xbf\xbd\n");
         QTest::newRow("server goes away in the middle of the list")
             << login + u"S: +OK 1 900\n"_s + noExtensions + uR"(C: TOP 1 300
 R: +OK\r\nSubject: cut
@@ -175,6 +208,52 @@ X
         const HeadlessResult result = rig.run(script);
         QCOMPARE(result.outcome, MailCheck::Outcome::Failed);
         QCOMPARE(HeadlessOutput::errorLines(result), errors);
+    }
+
+    // A check that did not complete says why in the JSON output, with the socket error's number
+    // where the connection failed.
+    void jsonNamesTheError_data()
+    {
+        QTest::addColumn<QString>("script"); // empty: nothing listens on the port
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("socketError");
+        QTest::newRow("refused password") << uR"(S: +OK ready
+C: USER bob
+S: +OK
+C: pass ******
+S: -ERR [AUTH] Authentication failed.
+C: quit
+)"_s << u"Bad Password for bob"_s << 0;
+        QTest::newRow("connection refused") << QString() << u"Connection is forcefully rejected"_s << 10061;
+        QTest::newRow("server goes away in the middle of the list")
+            << login + u"S: +OK 1 900\n"_s + noExtensions + uR"(C: TOP 1 300
+R: +OK\r\nSubject: cut
+X
+)"_s << u"Check Not Completed"_s << 0;
+    }
+    void jsonNamesTheError()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, text);
+        QFETCH(int, socketError);
+        Rig rig;
+        HeadlessResult result;
+        if (script.isEmpty()) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            const quint16 port = closed.serverPort();
+            closed.close();
+            result = HeadlessRun::run(
+                rig.socket, { u"127.0.0.1:"_s + QString::number(port), u"bob"_s, "pw" }, rig.rows, 20);
+        } else {
+            result = rig.run(script);
+        }
+        QCOMPARE(result.outcome, MailCheck::Outcome::Failed);
+        const QJsonObject json = QJsonDocument::fromJson(HeadlessOutput::json(result, rig.rows)).object();
+        const QJsonObject error = json.value(u"error"_s).toObject();
+        QCOMPARE(error.value(u"text"_s).toString(), text);
+        QCOMPARE(error.contains(u"socketError"_s), socketError != 0);
+        QCOMPARE(error.value(u"socketError"_s).toInt(), socketError);
     }
 
     void givesUpWhenTheTimeRunsOut()

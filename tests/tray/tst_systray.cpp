@@ -6,6 +6,7 @@
 #include "tray/cSysTray.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
@@ -56,6 +57,7 @@ private slots:
     void mouseMessages_data();
     void mouseMessages();
     void callbackReachesOnlyAControlInTheTray();
+    void menuAndMessageGoToTheShell();
     void endingTheControlTakesTheIconOut();
     void qtShellAppliesRecordsAndReportsClicks();
 };
@@ -245,6 +247,21 @@ void TestSysTray::callbackReachesOnlyAControlInTheTray()
     QCOMPARE(down.size(), 1);
 }
 
+// The menu set before the icon enters the tray is the one it shows; a message needs the icon in.
+void TestSysTray::menuAndMessageGoToTheShell()
+{
+    QtTrayShell shell;
+    cSysTray tray(shell);
+    QMenu menu;
+    tray.setContextMenu(&menu);
+    QVERIFY(!tray.showMessage(u"title"_s, u"text"_s));
+    tray.setTrayIcon(iconResource(101));
+    tray.setInTray(true);
+    QCOMPARE(shell.trayIcon(tray.hWnd(), 0)->contextMenu(), &menu);
+    tray.setContextMenu(nullptr);
+    QCOMPARE(shell.trayIcon(tray.hWnd(), 0)->contextMenu(), nullptr);
+}
+
 void TestSysTray::endingTheControlTakesTheIconOut()
 {
     RecordingTrayShell shell;
@@ -293,6 +310,12 @@ void TestSysTray::qtShellAppliesRecordsAndReportsClicks()
     emit icon->activated(QSystemTrayIcon::MiddleClick);
     QCOMPARE(down.size(), 2);
     QCOMPARE(up.size(), 2);
+
+    // The right button's menu and a message at the icon, for a desktop of today.
+    QMenu menu;
+    tray.setContextMenu(&menu);
+    QCOMPARE(icon->contextMenu(), &menu);
+    QCOMPARE(tray.showMessage(u"1 new message"_s, u"Ann: Lunch?"_s), QSystemTrayIcon::supportsMessages());
 
     // Taken out of the tray from one of its own clicks: the icon goes, nothing else arrives.
     connect(&tray, &cSysTray::MouseDown, &tray, [&tray] { tray.setInTray(false); });

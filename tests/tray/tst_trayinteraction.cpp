@@ -113,14 +113,14 @@ void TestTrayInteraction::trayClicksRestore()
     Fixture f;
     f.messageCount = 1;
     f.window.hide();
-    // Left button down, right button down and a double click all bring the window back;
-    // the button-up and move messages do not.
-    for (const qint32 mouseMessage : { 513, 516, 515 }) {
+    // The left button down and its double click bring the window back; the right button is the
+    // tray menu's, and the button-up and move messages do nothing either.
+    for (const qint32 mouseMessage : { 513, 515 }) {
         f.window.hide();
         f.shell.sendMessage(f.tray.hWnd(), 1125, 0, mouseMessage);
         QVERIFY2(f.window.isVisible(), qPrintable(QString::number(mouseMessage)));
     }
-    for (const qint32 mouseMessage : { 514, 517, 512 }) {
+    for (const qint32 mouseMessage : { 516, 518, 514, 517, 512 }) {
         f.window.hide();
         f.shell.sendMessage(f.tray.hWnd(), 1125, 0, mouseMessage);
         QVERIFY2(!f.window.isVisible(), qPrintable(QString::number(mouseMessage)));
