@@ -4,8 +4,9 @@ more than it should. Any user name and password are taken.
 
 Modes:
   flood       greets with "-ERR" (with --flood-after user: greets "+OK" and answers USER with
-              "-ERR"), then sends data as fast as the client takes it for --seconds, or until the
-              client closes. The data holds no line end, so no line or reply ever completes.
+              "-ERR"; with --flood-after start: sends no greeting at all), then sends data as fast
+              as the client takes it for --seconds, or until the client closes. The data holds no
+              line end, so no line or reply ever completes.
   large       --count messages whose every TOP reply is --size bytes (status line, lines of
               --line-length characters, terminating line): far more than the 300 lines asked.
   many        --count small messages, each TOP reply about --size bytes.
@@ -16,7 +17,7 @@ USER, lists ids and sizes (UIDL and LIST stay refused in huge-count: no list of 
 Commands are answered in order, pipelined ones in one write.
 
 Usage: bench/hostile_pop3.py MODE [--port 0] [--count N] [--size BYTES] [--line-length N]
-           [--seconds T] [--flood-after greeting|user] [--capa none|pipelining] [--stats FILE]
+           [--seconds T] [--flood-after greeting|user|start] [--capa none|pipelining] [--stats FILE]
 Prints the port on the first line of standard output, then serves until SIGTERM. Each finished
 connection appends a JSON line to FILE: bytes each way, seconds, commands, TOP replies, how it
 ended ("quit", "client closed", "reset", "flood over"), and when it opened and closed (epoch s).
@@ -34,7 +35,7 @@ def parse_args():
     p.add_argument("--size", type=int, default=None)
     p.add_argument("--line-length", type=int, default=998)
     p.add_argument("--seconds", type=float, default=20.0)
-    p.add_argument("--flood-after", choices=["greeting", "user"], default="greeting")
+    p.add_argument("--flood-after", choices=["greeting", "user", "start"], default="greeting")
     p.add_argument("--capa", choices=["none", "pipelining"], default="none")
     p.add_argument("--stats", default=None)
     a = p.parse_args()
@@ -108,8 +109,9 @@ class Handler(socketserver.BaseRequestHandler):
         sock = self.request
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
-            if a.mode == "flood" and a.flood_after == "greeting":
-                self.send([b"-ERR go away\r\n"])
+            if a.mode == "flood" and a.flood_after in ("greeting", "start"):
+                if a.flood_after == "greeting":
+                    self.send([b"-ERR go away\r\n"])
                 return self.flood()
             self.send([b"+OK hostile POP3 ready\r\n"])
             self.serve()

@@ -5,7 +5,7 @@
 # not a test: it prints the figures and how they compare with the bounds, and exits 0 whatever
 # they are (1 only when a run could not be made).
 #
-# Usage: bench/memory-bench.sh [--cases "base quiet flood flood-user large many huge-count"]
+# Usage: bench/memory-bench.sh [--cases "base quiet flood flood-user flood-raw large many huge-count"]
 #            [--flood-seconds 20] [--large-count 60] [--large-size 15000000] [--many 50000]
 #            [--huge-timeout 300] [--no-text] [--display offscreen|xvfb] [--build DIR] [--no-build]
 set -euo pipefail
@@ -14,7 +14,7 @@ readonly PROG=${0##*/}
 # shellcheck source=bench/bench-lib.sh
 source "$(dirname -- "${BASH_SOURCE[0]}")/bench-lib.sh"
 
-cases="base quiet flood flood-user large many huge-count"
+cases="base quiet flood flood-user flood-raw large many huge-count"
 flood_seconds=20
 large_count=60
 large_size=15000000
@@ -49,7 +49,7 @@ for value in "$flood_seconds" "$large_count" "$large_size" "$many" "$huge_timeou
 done
 [[ $display == offscreen || $display == xvfb ]] || die "--display is offscreen or xvfb"
 for case_name in $cases; do
-    [[ " base quiet flood flood-user large many huge-count " == *" $case_name "* ]] || die "no case '$case_name'"
+    [[ " base quiet flood flood-user flood-raw large many huge-count " == *" $case_name "* ]] || die "no case '$case_name'"
 done
 
 wants()
@@ -228,6 +228,8 @@ STORED_PASS=$("$bench_root/scripts/stored-password" <"$bench_tmp/password") ||
 ! wants quiet || window_run quiet "$flood_seconds" flood --seconds 0
 ! wants flood || window_run flood "$flood_seconds" flood --seconds "$((flood_seconds + 10))"
 ! wants flood-user || window_run flood-user "$flood_seconds" flood --flood-after user --seconds "$((flood_seconds + 10))"
+# No greeting line at all: the line bound (64 KiB) ends the wait for it.
+! wants flood-raw || window_run flood-raw "$flood_seconds" flood --flood-after start --seconds "$((flood_seconds + 10))"
 ! wants large || headless_run large 600 json large --count "$large_count" --size "$large_size"
 if wants many; then
     headless_run many 600 json many --count "$many"
@@ -358,7 +360,7 @@ def target(name, passed, detail):
 
 base = results.get("base", {}).get("peak")
 quiet = results.get("quiet")
-for run in ("flood", "flood-user"):
+for run in ("flood", "flood-user", "flood-raw"):
     flood = results.get(run)
     if not (quiet and flood and quiet["hwm"] and flood["hwm"]):
         continue
