@@ -5,7 +5,6 @@
 #include "headers/HeaderList.h"
 #include "headless/HeadlessRun.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -73,30 +72,63 @@ QJsonObject errorObject(const HeadlessResult &result)
 
 namespace HeadlessOutput {
 
-QByteArray text(const HeadlessResult &result, const HeaderList &rows)
+void text(const HeadlessResult &result, const HeaderList &rows, const Sink &sink)
 {
     QByteArray out = line(oneLine(result.lastStatus));
     for (int i = 0; i < rows.rowCount(); ++i) {
         const HeaderList::Row row = rows.row(i);
         out += line(QString::number(row.number) + u'\t' + oneLine(row.from) + u'\t' + oneLine(row.subject)
             + u'\t' + oneLine(row.date));
+        if (out.size() >= PieceBytes) {
+            sink(out);
+            out.clear();
+        }
     }
-    return out;
+    sink(out);
+}
+
+void json(const HeadlessResult &result, const HeaderList &rows, const Sink &sink)
+{
+    // The members around the list are written by QJsonDocument, so the whole reads as one
+    // document of it would: names in order ("error", "messages", "new", "status", "total").
+    QJsonObject head;
+    if (!result.completed())
+        head.insert(u"error"_s, errorObject(result));
+    QByteArray out = QJsonDocument(head).toJson(QJsonDocument::Compact);
+    out.chop(1); // "}"
+    out += head.isEmpty() ? "\"messages\":[" : ",\"messages\":[";
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const HeaderList::Row row = rows.row(i);
+        if (i > 0)
+            out += ',';
+        out += QJsonDocument(QJsonObject { { u"number"_s, row.number }, { u"from"_s, jsonText(row.from) },
+                                 { u"subject"_s, jsonText(row.subject) }, { u"date"_s, jsonText(row.date) } })
+                   .toJson(QJsonDocument::Compact);
+        if (out.size() >= PieceBytes) {
+            sink(out);
+            out.clear();
+        }
+    }
+    const QJsonObject tail { { u"status"_s, jsonText(result.lastStatus) }, { u"new"_s, result.fresh },
+        { u"total"_s, result.total } };
+    out += "],";
+    out += QJsonDocument(tail).toJson(QJsonDocument::Compact).mid(1); // without "{"
+    out += '\n';
+    sink(out);
+}
+
+QByteArray text(const HeadlessResult &result, const HeaderList &rows)
+{
+    QByteArray whole;
+    text(result, rows, [&whole](const QByteArray &piece) { whole += piece; });
+    return whole;
 }
 
 QByteArray json(const HeadlessResult &result, const HeaderList &rows)
 {
-    QJsonArray messages;
-    for (int i = 0; i < rows.rowCount(); ++i) {
-        const HeaderList::Row row = rows.row(i);
-        messages.append(QJsonObject { { u"number"_s, row.number }, { u"from"_s, jsonText(row.from) },
-            { u"subject"_s, jsonText(row.subject) }, { u"date"_s, jsonText(row.date) } });
-    }
-    QJsonObject object { { u"status"_s, jsonText(result.lastStatus) }, { u"new"_s, result.fresh },
-        { u"total"_s, result.total }, { u"messages"_s, messages } };
-    if (!result.completed())
-        object.insert(u"error"_s, errorObject(result));
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    QByteArray whole;
+    json(result, rows, [&whole](const QByteArray &piece) { whole += piece; });
+    return whole;
 }
 
 QByteArray errorLines(const HeadlessResult &result)
