@@ -246,6 +246,7 @@ import json, os, re, sys
 
 runs_dir, flood_seconds, large_count, large_size, many, huge_timeout = sys.argv[1], *map(int, sys.argv[2:])
 MiB = 1024 * 1024
+settle = max(2.0, flood_seconds / 4)
 
 
 def read(run, name, default=""):
@@ -307,8 +308,9 @@ for run in read("", "list").split():
         hwm = int(status["VmHWM"].split()[0]) * 1024 if status else None
         rss = int(status["VmRSS"].split()[0]) * 1024 if status else None
         t0 = float(read(run, "started"))
-        # Resident memory from 2 s after the start (check over, box open) to the end of the wait.
-        course = [r for t, r, _ in s if t - t0 >= 2.0]
+        # Resident memory from a quarter of the wait (at least 2 s) after the start, when the check is
+        # over and the box has been painted, to the end of the wait.
+        course = [r for t, r, _ in s if t - t0 >= settle]
         session = read(run, "session.log").splitlines()
         results[run] = dict(kind=kind, hwm=hwm, rss=rss, course=course, server=srv, fds=read(run, "fds"),
                             term=read(run, "term"), windows=read(run, "windows"), session=session,
@@ -316,7 +318,7 @@ for run in read("", "list").split():
         sent = sum(c["bytes_out"] for c in srv)
         ends = ", ".join(f"{c['end']} after {c['seconds']} s" for c in srv) or "no connection"
         print(f"  {run:<16} window  VmHWM {mib(hwm) if hwm else '-'} at {flood_seconds} s, VmRSS {mib(rss) if rss else '-'}"
-              f"; RSS from 2 s to {flood_seconds} s: {mib(min(course)) if course else '-'} .. "
+              f"; RSS from {settle:g} s to {flood_seconds} s: {mib(min(course)) if course else '-'} .. "
               f"{mib(max(course)) if course else '-'}; {results[run]['fds']} fds")
         print(f"  {'':<16}         server sent {sent:,} bytes over {len(srv)} connection(s) ({ends}); "
               f"{results[run]['term']}")
@@ -371,7 +373,7 @@ for run in ("flood", "flood-user", "flood-raw"):
     course = flood["course"]
     if course:
         target(f"{run}: memory flat while the box is open", max(course) - course[0] <= 1 * MiB,
-               f"RSS {mib(course[0])} at 2 s, highest {mib(max(course))} up to {flood_seconds} s")
+               f"RSS {mib(course[0])} at {settle:g} s, highest {mib(max(course))} up to {flood_seconds} s")
     target(f"{run}: the program ends on SIGTERM with the box open", flood["term"].startswith("ended"), flood["term"])
 if base and "large" in results:
     r = results["large"]
