@@ -72,7 +72,9 @@ mkdir -- "$bench_tmp/runs"
 # the windows it shows (the failure box among them) can be listed.
 window_env=(QT_QPA_PLATFORM=offscreen)
 if [[ $display == xvfb ]]; then
-    command -v Xvfb >/dev/null && command -v xdotool >/dev/null || die "--display xvfb needs Xvfb and xdotool"
+    if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+        die "--display xvfb needs Xvfb and xdotool"
+    fi
     for ((n = 90; n < 190; n++)); do
         [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
     done
@@ -131,7 +133,7 @@ window_run()
     new_run "$label" window
     hostile_start "$RUN" "$@"
     local config=$RUN/config
-    mkdir -p -m 0700 -- "$config/Vantro"
+    mkdir -m 0700 -- "$config" "$config/Vantro"
     cat >"$config/Vantro/Vantro.ini" <<EOF
 [Startup]
 Server=127.0.0.1:$HOSTILE_PORT
@@ -154,7 +156,7 @@ EOF
     if ! grep -E '^(VmHWM|VmRSS)' "/proc/$pid/status" >"$RUN/status" 2>/dev/null; then
         printf 'the program ended before %s s\n' "$seconds" >"$RUN/ended-early"
     fi
-    ls "/proc/$pid/fd" 2>/dev/null | wc -l >"$RUN/fds" || true
+    find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l >"$RUN/fds" || true
     if [[ $display == xvfb ]]; then
         local w name size
         for w in $(DISPLAY=${window_env[0]#DISPLAY=} xdotool search --onlyvisible --name '.' 2>/dev/null); do

@@ -2,7 +2,8 @@
 # Runs the window program (offscreen) against a private Dovecot for CHECKS checks, one at every
 # 6-second tick (Interval -1), delivers a new message after every K-th check, and stops and
 # restarts Dovecot once half way. Samples resident memory and open file descriptors after every
-# check into a CSV and ends with pass or miss per target. Takes about CHECKS x 6 s (20 minutes).
+# check into a CSV and ends with pass or miss per target. Takes about CHECKS x 6 s (20 minutes):
+# a negative interval is the program's own way to check at every tick, and the tick is 6 s.
 #
 # Usage: bench/soak.sh [--checks 200] [--initial 50] [--deliver-every 3] [--outage 30] [--seed S]
 #                      [--csv FILE] [--build DIR] [--no-build] [--no-strace]
@@ -40,7 +41,9 @@ while (($#)); do
     *) die "unknown argument '$1' (see --help)" ;;
     esac
 done
-[[ $checks =~ ^[0-9]+$ ]] && ((checks >= 25)) || die "--checks needs a whole number of at least 25"
+if ! [[ $checks =~ ^[0-9]+$ ]] || ((checks < 25)); then
+    die "--checks needs a whole number of at least 25"
+fi
 [[ $initial =~ ^[0-9]+$ ]] || die "--initial needs a whole number"
 [[ $every =~ ^[1-9][0-9]*$ ]] || die "--deliver-every needs a whole number above 0"
 [[ $outage =~ ^[1-9][0-9]*$ ]] || die "--outage needs a whole number of seconds above 0"
@@ -85,10 +88,15 @@ bench_pids+=("$vantro_pid")
 printf 'Vantro (pid %s) checks 127.0.0.1:%s every 6 s; samples go to %s\n' "$vantro_pid" "$BENCH_PORT" "$csv"
 
 status=0
-python3 "$bench_root/bench/soak_monitor.py" --pid "$vantro_pid" --log "$session_log" --csv "$csv" \
+# In the background and waited for: a SIGTERM to this script then ends the soak at once (bash runs
+# its trap only after a command in the foreground has ended).
+"$BENCH_PYTHON" "$bench_root/bench/soak_monitor.py" --pid "$vantro_pid" --log "$session_log" --csv "$csv" \
     --sandbox "$SANDBOX" --pop "$pop" --port "$BENCH_PORT" --account "$BENCH_USER:$BENCH_PASS" \
     --user "$BENCH_USER" --messages "$bench_tmp/messages" --first "$initial" --checks "$checks" \
-    --deliver-every "$every" --outage "$outage" "${strace_opt[@]}" || status=$?
+    --deliver-every "$every" --outage "$outage" "${strace_opt[@]}" &
+monitor_pid=$!
+bench_pids+=("$monitor_pid")
+wait "$monitor_pid" || status=$?
 
 # The program must end on SIGTERM like a desktop logout asks it to.
 if kill -0 "$vantro_pid" 2>/dev/null; then
