@@ -5,10 +5,10 @@
 # Usage: scripts/demo.sh VANTRO_BINARY [ARGS...]   (ARGS go to Vantro; scripts/run.sh --demo calls this)
 #
 # The account is user "demo" with password "demo". Vantro stores passwords DES-encrypted, so the
-# script writes that stored form itself (with openssl's legacy DES; the cipher's scheme is fixed,
-# see src/platform/DesCipher.h) and proves it with a headless check before the window opens. With
-# the password in place the window checks at once on start (the user name is not the "UserName"
-# placeholder) and then every minute, and nothing has to be typed. Should the stored form not
+# script writes that stored form itself (scripts/stored-password, with openssl's legacy DES) and
+# proves it with a headless check before the window opens. With the password in place the
+# window checks at once on start (the user name is not the "UserName" placeholder) and then
+# every minute, and nothing has to be typed. Should the stored form not
 # work (no openssl, no legacy provider), the "Pass" key is left out: Vantro then greets the user
 # with "Password Not Entered!" (its first check starts at load) and the terminal says to type
 # "demo" into the Password field and press Enter. Leaving the user name at "UserName" instead
@@ -21,8 +21,6 @@ set -euo pipefail
 readonly PROG=${0##*/}
 readonly DEMO_USER=demo
 readonly DEMO_PASS=demo
-# The key text Vantro uses when the setting "PassKeyText" is absent.
-readonly PASS_KEY_TEXT=17,88,91,64,3,9,2,201,144,77,10,250,65
 # Seconds between the first check and the arrival of the two late messages; the next automatic
 # check (every 66 s with an interval of 1 minute) then reports them as new.
 readonly LATE_DELAY=50
@@ -129,22 +127,10 @@ logged_out_sessions()
     printf '%s\n' "${count:-0}"
 }
 
-# The stored form Vantro reads from "Pass": DES-CBC (key and IV from the SHA-256 of the key
-# bytes, PKCS#7 padding) of the password followed by the byte 255, in upper-case hexadecimal.
+# The stored form Vantro reads from "Pass" (scripts/stored-password makes it with openssl).
 stored_password()
 {
-    command -v openssl >/dev/null || return 1
-    local key_bytes="" value digest
-    local -a values
-    IFS=, read -r -a values <<<"$PASS_KEY_TEXT"
-    for value in "${values[@]}"; do
-        printf -v key_bytes '%s\\x%02x' "$key_bytes" "$value"
-    done
-    digest=$(printf '%b' "$key_bytes" | sha256sum)
-    digest=${digest%% *}
-    { printf '%s' "$DEMO_PASS"; printf '\377'; } |
-        openssl enc -des-cbc -K "${digest:0:16}" -iv "${digest:16:16}" -provider legacy -provider default \
-            2>/dev/null | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F
+    printf '%s\n' "$DEMO_PASS" | "$here/stored-password"
 }
 
 write_settings()

@@ -219,7 +219,15 @@ int HeadlessCheck::run(const Options &options, const AccountLoader &storedAccoun
     write(err, HeadlessOutput::errorLines(result));
     if (options.markSeen && result.completed() && !seenIds.save(result.ids))
         printLine(err, u"The reported messages could not be remembered in %1."_s.arg(seenIds.path()));
-    if (result.outcome)
-        write(out, options.json ? HeadlessOutput::json(result, rows) : HeadlessOutput::text(result, rows));
+    if (result.outcome) {
+        const HeadlessOutput::Sink sink = [out](const QByteArray &piece) {
+            std::fwrite(piece.constData(), 1, size_t(piece.size()), out);
+        };
+        if (options.json)
+            HeadlessOutput::json(result, rows, sink);
+        else
+            HeadlessOutput::text(result, rows, sink);
+        std::fflush(out);
+    }
     return result.completed() ? Success : Failure;
 }

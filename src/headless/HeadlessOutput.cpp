@@ -109,22 +109,26 @@ void appendError(QString &out, const HeadlessResult &result)
 
 namespace HeadlessOutput {
 
-QByteArray text(const HeadlessResult &result, const HeaderList &rows)
+void text(const HeadlessResult &result, const HeaderList &rows, const Sink &sink)
 {
     QByteArray out = line(oneLine(result.lastStatus));
     for (int i = 0; i < rows.rowCount(); ++i) {
         const HeaderList::Row row = rows.row(i);
         out += line(QString::number(row.number) + u'\t' + oneLine(row.from) + u'\t' + oneLine(row.subject)
             + u'\t' + oneLine(row.date));
+        if (out.size() >= PieceBytes) {
+            sink(out);
+            out.clear();
+        }
     }
-    return out;
+    sink(out);
 }
 
-QByteArray json(const HeadlessResult &result, const HeaderList &rows)
+void json(const HeadlessResult &result, const HeaderList &rows, const Sink &sink)
 {
     // Members in the order of their names, as the output has always had them.
     QString out;
-    out.reserve(64 + qsizetype(rows.rowCount()) * 160);
+    out.reserve(PieceBytes + 1024);
     out += u'{';
     bool first = true;
     if (!result.completed()) {
@@ -148,6 +152,10 @@ QByteArray json(const HeadlessResult &result, const HeaderList &rows)
         appendName(out, u"subject", false);
         appendJsonString(out, row.subject);
         out += u'}';
+        if (out.size() >= PieceBytes) {
+            sink(out.toUtf8());
+            out.clear();
+        }
     }
     out += u']';
     appendName(out, u"new", false);
@@ -157,7 +165,21 @@ QByteArray json(const HeadlessResult &result, const HeaderList &rows)
     appendName(out, u"total", false);
     out += QString::number(result.total);
     out += u"}\n";
-    return out.toUtf8();
+    sink(out.toUtf8());
+}
+
+QByteArray text(const HeadlessResult &result, const HeaderList &rows)
+{
+    QByteArray whole;
+    text(result, rows, [&whole](const QByteArray &piece) { whole += piece; });
+    return whole;
+}
+
+QByteArray json(const HeadlessResult &result, const HeaderList &rows)
+{
+    QByteArray whole;
+    json(result, rows, [&whole](const QByteArray &piece) { whole += piece; });
+    return whole;
 }
 
 QByteArray errorLines(const HeadlessResult &result)

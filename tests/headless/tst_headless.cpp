@@ -281,6 +281,74 @@ X
         QCOMPARE(error.value(u"socketError"_s).toInt(), socketError);
     }
 
+    // A long list goes out in pieces of about PieceBytes as it is made, and the pieces together
+    // are the very text one document would be: the same members in the same order.
+    void longListIsWrittenInPieces_data()
+    {
+        QTest::addColumn<bool>("asJson");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("text of a completed check") << false << true;
+        QTest::newRow("JSON of a completed check") << true << true;
+        QTest::newRow("JSON of a check cut short keeps its rows and says why") << true << false;
+    }
+    void longListIsWrittenInPieces()
+    {
+        QFETCH(bool, asJson);
+        QFETCH(bool, completed);
+        HeaderList rows;
+        const int count = 3000;
+        for (int n = 1; n <= count; ++n)
+            rows.add(n,
+                u"+OK\r\nFrom: Sender %1 <s%1@example.org>\r\nSubject: \"Quoted\" \\ %1\r\nDate: Mon, 1 Jan 2026\r\n\r\n.\r\n"_s
+                    .arg(n)
+                    .toLatin1());
+        HeadlessResult result;
+        result.total = count + 5;
+        result.fresh = count;
+        if (completed) {
+            result.outcome = MailCheck::Outcome::Completed;
+            result.lastStatus = u" 3000 New Message(s),  3005 Total."_s;
+        } else {
+            result.outcome = MailCheck::Outcome::Failed;
+            result.lastStatus = u"Check Not Completed"_s;
+            result.failure = CheckFailure(CheckFailure::Kind::ServerError, u"Too many headers"_s);
+        }
+
+        QList<QByteArray> pieces;
+        const HeadlessOutput::Sink sink = [&pieces](const QByteArray &piece) { pieces.append(piece); };
+        if (asJson)
+            HeadlessOutput::json(result, rows, sink);
+        else
+            HeadlessOutput::text(result, rows, sink);
+        QVERIFY(pieces.size() > 2);
+        for (const QByteArray &piece : std::as_const(pieces))
+            QVERIFY2(piece.size() < HeadlessOutput::PieceBytes + 1024, QByteArray::number(piece.size()));
+
+        QByteArray expected;
+        if (asJson) {
+            QJsonArray messages;
+            for (int i = 0; i < count; ++i) {
+                const HeaderList::Row row = rows.row(i);
+                messages.append(QJsonObject { { u"number"_s, row.number }, { u"from"_s, row.from },
+                    { u"subject"_s, row.subject }, { u"date"_s, row.date } });
+            }
+            QJsonObject whole { { u"status"_s, result.lastStatus }, { u"new"_s, result.fresh },
+                { u"total"_s, result.total }, { u"messages"_s, messages } };
+            if (!completed)
+                whole.insert(u"error"_s, QJsonObject { { u"text"_s, u"Too many headers"_s } });
+            expected = QJsonDocument(whole).toJson(QJsonDocument::Compact) + '\n';
+        } else {
+            expected = result.lastStatus.toUtf8() + '\n';
+            for (int i = 0; i < count; ++i) {
+                const HeaderList::Row row = rows.row(i);
+                expected += (QString::number(row.number) + u'\t' + row.from + u'\t' + row.subject + u'\t'
+                    + row.date + u'\n')
+                                .toUtf8();
+            }
+        }
+        QCOMPARE(pieces.join(), expected);
+    }
+
     void givesUpWhenTheTimeRunsOut()
     {
         Rig rig;
