@@ -33,10 +33,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         // Framed: a title bar above the inner area.
         QTRY_VERIFY_WITH_TIMEOUT(view->geometry().top() - view->frameGeometry().top() >= 10, 10000);
-        const QSize outer = view->frameGeometry().size();
         auto *text = view->findChild<QPlainTextEdit *>(u"txt_mail"_s);
         auto *status = view->findChild<QStatusBar *>(u"StatusBar"_s);
-        QTRY_COMPARE(text->size(), PreviewSizing::textBoxSize(outer, QSize()));
+        // The window manager may still be settling the frame: compare with the size it has now.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            text->size(), PreviewSizing::textBoxSize(view->frameGeometry().size(), QSize()), 10000);
+        const QSize outer = view->frameGeometry().size();
         // The design leaves the box a few pixels short of the bar, by how thick the frame is.
         const int gap = status->geometry().top() - text->geometry().bottom() - 1;
         QVERIFY2(gap >= -2 && gap <= 8,
