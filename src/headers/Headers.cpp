@@ -238,6 +238,11 @@ void Headers::resizeEvent(QResizeEvent *event)
     applyResizeRule(event->size());
 }
 
+namespace {
+// "Subject" never shrinks below this by a resize (nor grows back from below it).
+constexpr int MinimumSubjectWidth = 40;
+} // namespace
+
 void Headers::applyResizeRule(QSize size)
 {
     // The window has no frame, so its outer size is its size.
@@ -253,8 +258,15 @@ void Headers::applyResizeRule(QSize size)
     }
     if (width > 600) {
         QRect list = m_list->geometry();
+        const int widthBefore = list.width();
         list.setWidth(twipsToPixels(width - 600));
         m_list->setGeometry(list);
+        // A wider window is for reading subjects: "Subject" takes what the list gains or gives,
+        // and the widths the user gave "From" and "Date/Time" stay.
+        QHeaderView *columns = m_list->header();
+        const int subject = columns->sectionSize(HeaderList::SubjectColumn);
+        columns->resizeSection(HeaderList::SubjectColumn,
+            qMax(subject + list.width() - widthBefore, qMin(subject, MinimumSubjectWidth)));
         const int shapeWidth = width - 75;
         m_captionStrip->resize(twipsToPixels(shapeWidth), m_captionStrip->height());
         m_closeButton->move(twipsToPixels(shapeWidth - 400), m_closeButton->y());

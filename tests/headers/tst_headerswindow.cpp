@@ -431,6 +431,27 @@ private slots:
         QVERIFY(m_list->header()->sectionSize(1) >= m_list->viewport()->width() / 6);
     }
 
+    // Widening the window widens "Subject" only; narrowing it gives the width back, no further.
+    void subjectTakesWhatTheWindowGains()
+    {
+        showWithRows({ message("From: Tom Becker <tom@example.org>\r\nSubject: Lunch on Thursday?\r\n") });
+        QHeaderView *columns = m_list->header();
+        const int from = columns->sectionSize(0);
+        const int subject = columns->sectionSize(1);
+        const int date = columns->sectionSize(2);
+        const QSize size = m_headers->size();
+        m_headers->resize(size.width() + 200, size.height());
+        QTRY_COMPARE(columns->sectionSize(1), subject + 200);
+        QCOMPARE(columns->sectionSize(0), from);
+        QCOMPARE(columns->sectionSize(2), date);
+        m_headers->resize(size);
+        QTRY_COMPARE(columns->sectionSize(1), subject);
+        QVERIFY(!m_list->horizontalScrollBar()->isVisible());
+        m_headers->resize(size.width() - subject, size.height());
+        QTRY_COMPARE(columns->sectionSize(1), 40);
+        QCOMPARE(columns->sectionSize(0), from);
+    }
+
     void previewIconsExist()
     {
         QVERIFY(!QIcon(u":/icons/107.svg"_s).pixmap(16, 16).isNull());
