@@ -5,7 +5,7 @@
 
 class QuietPrompts final : public Prompts {
 public:
-    void message(const QString &, const std::optional<QString> &, Icon) override { ++messages; }
+    void message(const QString &, const std::optional<QString> &, Icon, QWidget *) override { ++messages; }
     bool askYesNo(const QString &, const QString &) override { return false; }
     QString openFileName(const OpenFileRequest &) override { return {}; }
     bool askTrustCertificate(const TlsFailure &) override { return false; }
