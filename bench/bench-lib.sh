@@ -210,3 +210,41 @@ bench_machine_note()
     printf 'Machine: %s cores, load average %s; %s\n' "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)" \
         "$(uname -sr)"
 }
+
+# The options of a driver that times checks of mailboxes of several sizes: --runs N, --sizes
+# "A B ...", --seed S, --build DIR, --no-build, --help (prints lines HELP_LINES, e.g. 2,7, of the
+# driver's own header). Sets runs, seed, build, do_build, counts (the sizes) and max (the largest).
+# MAX_SIZE bounds a size (0: no bound).
+# Usage: bench_size_options HELP_LINES DEFAULT_SIZES MAX_SIZE "$@"
+bench_size_options()
+{
+    local help_lines=$1 sizes=$2 max_size=$3
+    shift 3
+    runs=3 seed=20240611 build=$bench_root/build-bench do_build=1
+    while (($#)); do
+        case $1 in
+        --runs) runs=${2:?}; shift 2 ;;
+        --sizes) sizes=${2:?}; shift 2 ;;
+        --seed) seed=${2:?}; shift 2 ;;
+        --build) build=${2:?}; shift 2 ;;
+        --no-build) do_build=0; shift ;;
+        -h | --help)
+            sed -n "${help_lines}p" "$0" | sed 's/^# \{0,1\}//'
+            exit 0
+            ;;
+        *) die "unknown argument '$1' (see --help)" ;;
+        esac
+    done
+    [[ $runs =~ ^[1-9][0-9]*$ ]] || die "--runs needs a whole number above 0"
+    [[ $seed =~ ^[0-9]+$ ]] || die "--seed needs a whole number"
+    read -r -a counts <<<"$sizes"
+    ((${#counts[@]})) || die "--sizes is empty"
+    max=0
+    local n
+    for n in "${counts[@]}"; do
+        [[ $n =~ ^[1-9][0-9]*$ ]] || die "a size must be a message count: '$n'"
+        ((max_size == 0 || n <= max_size)) || die "a size must be a message count from 1 to $max_size: '$n'"
+        ((n > max)) && max=$n
+    done
+    return 0
+}

@@ -13,35 +13,7 @@ readonly PROG=${0##*/}
 # shellcheck source=bench/bench-lib.sh
 source "$(dirname -- "${BASH_SOURCE[0]}")/bench-lib.sh"
 
-runs=3
-sizes="1000 10000"
-seed=20240611
-build=$bench_root/build-bench
-do_build=1
-
-while (($#)); do
-    case $1 in
-    --runs) runs=${2:?}; shift 2 ;;
-    --sizes) sizes=${2:?}; shift 2 ;;
-    --seed) seed=${2:?}; shift 2 ;;
-    --build) build=${2:?}; shift 2 ;;
-    --no-build) do_build=0; shift ;;
-    -h | --help)
-        sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
-        exit 0
-        ;;
-    *) die "unknown argument '$1' (see --help)" ;;
-    esac
-done
-[[ $runs =~ ^[1-9][0-9]*$ ]] || die "--runs needs a whole number above 0"
-[[ $seed =~ ^[0-9]+$ ]] || die "--seed needs a whole number"
-read -r -a counts <<<"$sizes"
-((${#counts[@]})) || die "--sizes is empty"
-max=0
-for n in "${counts[@]}"; do
-    [[ $n =~ ^[1-9][0-9]*$ ]] || die "a size must be a message count: '$n'"
-    ((n > max)) && max=$n
-done
+bench_size_options 2,9 "1000 10000" 0 "$@"
 
 ((!do_build)) || bench_build "$build" vantro
 readonly VANTRO=$build/src/vantro
