@@ -1,5 +1,5 @@
 // End to end against a real Dovecot on loopback: the window's check and the headless mode.
-#include "check/CheckProbe.h"
+#include "check/LiveCheck.h"
 #include "check/MailCheck.h"
 #include "fixtures/DovecotServer.h"
 #include "platform/TcpSocketControl.h"
@@ -42,19 +42,7 @@ class TestDovecot : public QObject {
 
     DovecotServer m_dovecot;
 
-    struct Rig {
-        TcpSocketControl socket;
-        MailCheck::Account account;
-        MailCheck check { socket, [this] { return account; } };
-        CheckProbe probe { check };
-
-        bool runOnce()
-        {
-            const qsizetype before = probe.outcomes.size();
-            check.StartCheck();
-            return QTest::qWaitFor([&] { return probe.outcomes.size() > before; }, 15000);
-        }
-    };
+    using Rig = LiveCheck;
 
     QString server() const { return m_dovecot.host() + u':' + QString::number(m_dovecot.port()); }
 

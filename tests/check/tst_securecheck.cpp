@@ -1,6 +1,6 @@
 // Checks over TLS end to end: a Dovecot serving TLS from the first byte and STLS, the headless
 // mode with --ca-file, and scripted servers that try to keep the login in the clear.
-#include "check/CheckProbe.h"
+#include "check/LiveCheck.h"
 #include "check/MailCheck.h"
 #include "check/SessionLog.h"
 #include "fixtures/DovecotServer.h"
@@ -22,19 +22,7 @@ class TestSecureCheck : public QObject {
     TestCertificates m_certificates;
     DovecotServer m_dovecot;
 
-    struct Rig {
-        TcpSocketControl socket;
-        MailCheck::Account account;
-        MailCheck check { socket, [this] { return account; } };
-        CheckProbe probe { check };
-
-        bool runOnce()
-        {
-            const qsizetype before = probe.outcomes.size();
-            check.StartCheck();
-            return QTest::qWaitFor([&] { return probe.outcomes.size() > before; }, 20000);
-        }
-    };
+    using Rig = LiveCheck;
 
     QString address(const QString &scheme, quint16 port) const
     {
